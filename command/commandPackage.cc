@@ -1,0 +1,18 @@
+/*
+ * commandPackage.cc --
+ *
+ *	Placeholder entry point of Morvane::Command until the package is built.
+ */
+
+#include "morvane.h"
+
+extern "C" int
+Morvanecommand_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetResult(interp, const_cast<char *>("Morvane::Command is not built yet"),
+	    TCL_STATIC);
+    return TCL_ERROR;
+}

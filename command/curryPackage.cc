@@ -1,0 +1,18 @@
+/*
+ * curryPackage.cc --
+ *
+ *	Placeholder entry point of Morvane::Curry until the package is built.
+ */
+
+#include "morvane.h"
+
+extern "C" int
+Morvanecurry_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetResult(interp, const_cast<char *>("Morvane::Curry is not built yet"),
+	    TCL_STATIC);
+    return TCL_ERROR;
+}

@@ -1,0 +1,18 @@
+/*
+ * containerPackage.cc --
+ *
+ *	Placeholder entry point of Morvane::Container until the package is built.
+ */
+
+#include "morvane.h"
+
+extern "C" int
+Morvanecontainer_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetResult(interp, const_cast<char *>("Morvane::Container is not built yet"),
+	    TCL_STATIC);
+    return TCL_ERROR;
+}

@@ -1,0 +1,18 @@
+/*
+ * sequencePackage.cc --
+ *
+ *	Placeholder entry point of Morvane::Sequence until the package is built.
+ */
+
+#include "morvane.h"
+
+extern "C" int
+Morvanesequence_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetResult(interp, const_cast<char *>("Morvane::Sequence is not built yet"),
+	    TCL_STATIC);
+    return TCL_ERROR;
+}

@@ -1,0 +1,18 @@
+/*
+ * vectorPackage.cc --
+ *
+ *	Placeholder entry point of Morvane::Vector until the package is built.
+ */
+
+#include "morvane.h"
+
+extern "C" int
+Morvanevector_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetResult(interp, const_cast<char *>("Morvane::Vector is not built yet"),
+	    TCL_STATIC);
+    return TCL_ERROR;
+}

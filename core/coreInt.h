@@ -1,0 +1,46 @@
+/*
+ * coreInt.h --
+ *
+ *	Declarations shared by the source files of the core package. The core
+ *	calls its own functions directly; everything else reaches them through
+ *	the core stub table.
+ */
+
+#ifndef MORVANE_CORE_INT_H
+#define MORVANE_CORE_INT_H
+
+#define MORVANE_BUILD_CORE
+#include "morvane.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The core stub table; slot 26 is replaced by the generic package. */
+extern Morvane_CoreStubs morvaneCoreStubs;
+extern const Morvane_HashAPIStubs morvaneHashAPIStubs;
+
+/* Tcl's "index" type, captured by Morvane_Init. */
+extern const Tcl_ObjType *morvaneIndexObjType;
+
+/* Once-per-process set-up of the core's tables, called by Morvane_Init. */
+void MorvaneInitTypeExtensions(void);
+int MorvaneInitInterpDataSlots(Tcl_Interp *interp);
+int MorvaneInitInterfaceSlots(Tcl_Interp *interp);
+
+/* The slot numbers of the two interfaces the core itself knows. */
+extern int morvaneOpaqueInterfaceSlot;
+extern int morvaneGenericInterfaceSlot;
+
+/* The placeholder of core slot 26. */
+int MorvaneGenericObjectsNotSupported(Tcl_Interp *interp,
+	Tcl_Obj *genericObjPtr, int slot, int objc, Tcl_Obj *objv[]);
+
+/* Diagnostic text on a hash table's chains; the caller frees it. */
+MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MORVANE_CORE_INT_H */

@@ -1,0 +1,4 @@
+chapter "The core package"
+
+show {package present Morvane}
+show {namespace exists ::morvane}

@@ -1,0 +1,28 @@
+# Runs one tcltest file and exits non-zero when any of its cases failed (or
+# when it ran none), so that each file counts as one ctest test.
+
+package require tcltest 2.2
+namespace import ::tcltest::*
+
+set file [lindex $argv 0]
+configure -verbose {error skip} -singleproc 1 -testdir [file dirname $file]
+
+# Shared helpers for the test files.
+source [file join [file dirname [info script]] common.tcl]
+
+# cleanupTests resets the counters, so read them in its hook.
+set ::summary {}
+proc ::tcltest::cleanupTestsHook {} {
+    variable numTests
+    set ::summary [list $numTests(Total) $numTests(Failed)]
+}
+if {[catch {uplevel #0 [list source $file]} message options]} {
+    puts stderr "error sourcing $file: $message"
+    puts stderr [dict get $options -errorinfo]
+    exit 1
+}
+if {$::summary eq {}} {
+    ::tcltest::cleanupTests
+}
+lassign $::summary total failed
+exit [expr {$failed != 0 || $total == 0}]
