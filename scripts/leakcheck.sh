@@ -31,4 +31,5 @@ cmake -S . -B build-leak/lib -DMORVANE_TESTS=ON -DMORVANE_SANITIZE=ON \
     -DTCL_STUB_LIBRARY="$MORVANE_TCL_PREFIX/lib/libtclstub8.6.a" \
     -DTCLSH="$tclsh" >/dev/null
 cmake --build build-leak/lib -j"$jobs"
-ctest --test-dir build-leak/lib --output-on-failure -j"$jobs"
+LSAN_OPTIONS=suppressions=$PWD/scripts/leakcheck.supp:print_suppressions=0 \
+    ctest --test-dir build-leak/lib --output-on-failure -j"$jobs"

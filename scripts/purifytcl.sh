@@ -6,7 +6,7 @@
 #   morvane_purify_tcl DIR CC
 #
 # builds with the C compiler CC under AddressSanitizer into DIR/install, once:
-# a finished build (DIR/install/.done) is reused. Sets MORVANE_TCL_SRC (the
+# a finished build with the same settings (DIR/install/.done) is reused. Sets MORVANE_TCL_SRC (the
 # unpacked source, whose generic/ and unix/ hold the private headers) and
 # MORVANE_TCL_PREFIX. Set MORVANE_TCL_SOURCE to an unpacked source tree to
 # skip the download.
@@ -62,18 +62,24 @@ morvane_purify_tcl() {
     dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
     morvane_tcl_source "$dir"
     MORVANE_TCL_PREFIX=$dir/install
-    [ -f "$MORVANE_TCL_PREFIX/.done" ] && return
+    # Libraries stay loaded at exit, so that what the library keeps for the
+    # whole process is still reachable when the leaks are looked for.
+    local cflags="-g -O1 -DPURIFY -fsanitize=address -fno-omit-frame-pointer"
+    local config=(--prefix="$MORVANE_TCL_PREFIX" --enable-threads
+	--enable-shared --disable-dll-unloading --without-tzdata)
+    local stamp="$cc $cflags ${config[*]}"
+    if [ "$(cat "$MORVANE_TCL_PREFIX/.done" 2>/dev/null)" = "$stamp" ]; then
+	return
+    fi
     echo "building Tcl with -DPURIFY ($cc, AddressSanitizer) in $dir"
     rm -rf "$dir/obj" "$MORVANE_TCL_PREFIX"
     mkdir -p "$dir/obj"
-    # Tcl's own leaks at exit are not ours; the library's are looked for.
     (cd "$dir/obj" &&
-	CC=$cc CFLAGS="-g -O1 -DPURIFY -fsanitize=address -fno-omit-frame-pointer" \
-	LDFLAGS="-fsanitize=address" \
-	"$MORVANE_TCL_SRC/unix/configure" --prefix="$MORVANE_TCL_PREFIX" \
-	    --enable-threads --enable-shared --without-tzdata >/dev/null &&
-	ASAN_OPTIONS=detect_leaks=0 make -j"${MORVANE_JOBS:-$(nproc)}" binaries libraries >/dev/null &&
+	CC=$cc CFLAGS=$cflags LDFLAGS="-fsanitize=address" \
+	    "$MORVANE_TCL_SRC/unix/configure" "${config[@]}" >/dev/null &&
+	ASAN_OPTIONS=detect_leaks=0 make -j"${MORVANE_JOBS:-$(nproc)}" \
+	    binaries libraries >/dev/null &&
 	ASAN_OPTIONS=detect_leaks=0 make install-binaries install-libraries \
 	    install-headers >/dev/null)
-    touch "$MORVANE_TCL_PREFIX/.done"
+    echo "$stamp" >"$MORVANE_TCL_PREFIX/.done"
 }
