@@ -74,12 +74,16 @@ morvane_purify_tcl() {
     echo "building Tcl with -DPURIFY ($cc, AddressSanitizer) in $dir"
     rm -rf "$dir/obj" "$MORVANE_TCL_PREFIX"
     mkdir -p "$dir/obj"
-    (cd "$dir/obj" &&
+    if ! (cd "$dir/obj" &&
 	CC=$cc CFLAGS=$cflags LDFLAGS="-fsanitize=address" \
-	    "$MORVANE_TCL_SRC/unix/configure" "${config[@]}" >/dev/null &&
+	    "$MORVANE_TCL_SRC/unix/configure" "${config[@]}" &&
 	ASAN_OPTIONS=detect_leaks=0 make -j"${MORVANE_JOBS:-$(nproc)}" \
-	    binaries libraries >/dev/null &&
+	    binaries libraries &&
 	ASAN_OPTIONS=detect_leaks=0 make install-binaries install-libraries \
-	    install-headers >/dev/null)
+	    install-headers) >"$dir/build.log" 2>&1; then
+	tail -n 40 "$dir/build.log" >&2
+	echo "building Tcl failed (log: $dir/build.log)" >&2
+	exit 1
+    fi
     echo "$stamp" >"$MORVANE_TCL_PREFIX/.done"
 }
