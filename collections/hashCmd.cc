@@ -11,36 +11,63 @@
 namespace {
 
 /*
- * Reads a (key, value) list. An odd number of elements is an error that is
- * reported before anything is created or changed.
+ * A (key, value) list argument, read before anything is created or
+ * changed, and held while its pairs are stored.
  */
-int
-GetPairs(Tcl_Interp *interp, Tcl_Obj *listPtr, int *objcPtr, Tcl_Obj ***objvPtr)
-{
-    if (Tcl_ListObjGetElements(interp, listPtr, objcPtr, objvPtr) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (*objcPtr % 2 != 0) {
-	Tcl_AppendResult(interp, "(key, value) list must have an ",
-		"even number of elements", (char *) nullptr);
-	return TCL_ERROR;
-    }
-    return TCL_OK;
-}
-
-/* Stores the pairs in list order; the first failure ends the walk. */
-int
-StorePairs(Tcl_Interp *interp, Tcl_Obj *hashPtr, int objc,
-	Tcl_Obj *const objv[])
-{
-    for (int i = 0; i < objc; i += 2) {
-	if (Morvane_HashObjSet(interp, hashPtr, objv[i], objv[i + 1])
-		!= TCL_OK) {
-	    return TCL_ERROR;
+class PairList {
+public:
+    PairList() = default;
+    PairList(const PairList &) = delete;
+    PairList &operator=(const PairList &) = delete;
+    ~PairList()
+    {
+	if (listPtr_ != nullptr) {
+	    Tcl_DecrRefCount(listPtr_);
 	}
     }
-    return TCL_OK;
-}
+
+    /*
+     * Reads the list; an odd number of elements is an error. A value that
+     * holds an opaque object is read from a copy of its text: reading it as
+     * a list in place would drop its record, perhaps the last hold on it.
+     */
+    int Read(Tcl_Interp *interp, Tcl_Obj *listPtr)
+    {
+	if (Morvane_IsOpaqueObjType(nullptr, listPtr->typePtr)) {
+	    int length;
+	    const char *bytes = Tcl_GetStringFromObj(listPtr, &length);
+	    listPtr = Tcl_NewStringObj(bytes, length);
+	}
+	Tcl_IncrRefCount(listPtr);
+	listPtr_ = listPtr;
+	if (Tcl_ListObjGetElements(interp, listPtr, &objc_, &objv_) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (objc_ % 2 != 0) {
+	    Tcl_AppendResult(interp, "(key, value) list must have an ",
+		    "even number of elements", (char *) nullptr);
+	    return TCL_ERROR;
+	}
+	return TCL_OK;
+    }
+
+    /* Stores the pairs in list order; the first failure ends the walk. */
+    int Store(Tcl_Interp *interp, Tcl_Obj *hashPtr) const
+    {
+	for (int i = 0; i < objc_; i += 2) {
+	    if (Morvane_HashObjSet(interp, hashPtr, objv_[i], objv_[i + 1])
+		    != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	}
+	return TCL_OK;
+    }
+
+private:
+    Tcl_Obj *listPtr_ = nullptr;
+    int objc_ = 0;
+    Tcl_Obj **objv_ = nullptr;
+};
 
 /* A hash argument: a value of the type, or a string that names a live one. */
 int
@@ -113,20 +140,19 @@ Morvane_HashObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
 
-    int pairc = 0;
-    Tcl_Obj **pairv = nullptr;
+    PairList pairs;
     switch (static_cast<SubCommand>(index)) {
     case HASH_CREATE: {
 	if (objc > 3) {
 	    Tcl_WrongNumArgs(interp, 2, objv, "?<(key,value) list>?");
 	    return TCL_ERROR;
 	}
-	if (objc == 3 && GetPairs(interp, objv[2], &pairc, &pairv) != TCL_OK) {
+	if (objc == 3 && pairs.Read(interp, objv[2]) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	Tcl_Obj *hashPtr = Morvane_NewHashObj();
 	Tcl_SetObjResult(interp, hashPtr);
-	return StorePairs(interp, hashPtr, pairc, pairv);
+	return pairs.Store(interp, hashPtr);
     }
     case HASH_GET:
     case HASH_NAMES:
@@ -146,15 +172,14 @@ Morvane_HashObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	    return TCL_ERROR;
 	}
 	/*
-	 * The hash first: reading the list may change the representation of
-	 * the hash argument when both are the same value, never the reverse,
-	 * and the stores check the hash's type again.
+	 * The hash first: once it is one, reading the list argument (even the
+	 * same value) leaves it alone.
 	 */
 	if (GetHashArgument(interp, objv[2]) != TCL_OK
-		|| GetPairs(interp, objv[3], &pairc, &pairv) != TCL_OK) {
+		|| pairs.Read(interp, objv[3]) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	return StorePairs(interp, objv[2], pairc, pairv);
+	return pairs.Store(interp, objv[2]);
     }
     return TCL_ERROR;
 }
