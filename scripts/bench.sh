@@ -2,7 +2,7 @@
 # Builds the library and the benchmarks in release mode (build-bench/) and
 # runs the benchmark suite: bench/run.tcl (the library against core Tcl:
 # table on stdout, CSV and PNG in build-bench/results/), then the C-level
-# benchmarks of the hash engine and the map.
+# benchmarks of the hash engine and the map (ratios in the same form).
 #     scripts/bench.sh [--no-c] [options of bench/run.tcl ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +30,12 @@ TCLLIBPATH="$PWD/build-bench" tclsh8.6 bench/run.tcl \
     -floor build-bench/bench/libbenchfloor.so -out build-bench/results "$@"
 if [ "$run_c" = 1 ] && [ -x build-bench/bench/morvane_cbench ]; then
     echo
-    echo "C-level benchmarks (Google Benchmark):"
-    build-bench/bench/morvane_cbench --benchmark_out=build-bench/results/cbench.json \
-        --benchmark_out_format=json
+    echo "C-level benchmarks (Google Benchmark, median of 5; ns per iteration:"
+    echo "a Fill fills and deletes a table of n keys, a Lookup finds one key):"
+    build-bench/bench/morvane_cbench --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true \
+        --benchmark_out=build-bench/results/cbench.csv \
+        --benchmark_out_format=csv > build-bench/results/cbench.txt 2>&1
+    tclsh8.6 bench/cratios.tcl build-bench/results/cbench.csv
+    echo "(full output: build-bench/results/cbench.txt)"
 fi
