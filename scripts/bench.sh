@@ -30,9 +30,10 @@ TCLLIBPATH="$PWD/build-bench" tclsh8.6 bench/run.tcl \
     -floor build-bench/bench/libbenchfloor.so -out build-bench/results "$@"
 if [ "$run_c" = 1 ] && [ -x build-bench/bench/morvane_cbench ]; then
     echo
-    echo "C-level benchmarks (Google Benchmark, median of 5; ns per iteration:"
-    echo "a Fill fills and deletes a table of n keys, a Lookup finds one key):"
+    echo "C-level benchmarks (Google Benchmark, median of 5 runs in random order;"
+    echo "ns per iteration: a Fill fills and deletes a table of n keys, a Lookup finds one key):"
     build-bench/bench/morvane_cbench --benchmark_repetitions=5 \
+        --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true \
         --benchmark_out=build-bench/results/cbench.csv \
         --benchmark_out_format=csv > build-bench/results/cbench.txt 2>&1
