@@ -149,6 +149,10 @@ private:
     std::string Value();
     std::string Keys();
     std::string Args(int most);
+    std::string OptionalList()
+    {
+	return Pick(2) ? std::string(" ") + Choose(kLists) : std::string();
+    }
     std::string Op();
     /* Growth doubles a value at most; the cap keeps every program's
      * memory small. */
@@ -272,16 +276,14 @@ Generator::Op()
 	return std::string("morvane::loop ") + Choose(kLoopVars) + " " + Target()
 		+ " " + Choose(kBodies);
     case 10:
-	return "set " + Name() + " [morvane::hash create"
-		+ (Pick(2) ? std::string(" ") + Choose(kLists) : std::string())
-		+ "]";
+	return "set " + Name() + (Pick(2) ? " [morvane::hash" : " [morvane::map")
+		+ " create" + OptionalList() + "]";
     case 11:
 	return std::string("morvane::hash ") + Choose(hashSubs) + " " + Target()
-		+ (Pick(2) ? std::string(" ") + Choose(kLists) : std::string());
+		+ OptionalList();
     case 12:
-	return "set " + Name() + " [morvane::map create"
-		+ (Pick(2) ? std::string(" ") + Choose(kLists) : std::string())
-		+ "]";
+	return std::string("morvane::hash ") + Choose(hashSubs) + " " + Target()
+		+ " " + Value();
     case 13:
 	return std::string("morvane::map ") + Choose(mapSubs) + " " + Target()
 		+ (Pick(2) ? " " + Value() : std::string());
