@@ -28,6 +28,8 @@
  *		Morvane_CheckStructureObj: 1, or an error with its message.
  *	    client::definechars <name> <members>
  *		Morvane_DefineStructure with C strings.
+ *	    client::structdup <value>
+ *		Tcl_DuplicateObj of the value.
  *	    client::structnew <name> <values>
  *		Morvane_NewStructureObj; the result's reference count is
  *		appended: {<structure> <refCount>}.
@@ -307,6 +309,17 @@ StructNewCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 }
 
 int
+StructDupCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "value");
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_DuplicateObj(objv[1]));
+    return TCL_OK;
+}
+
+int
 InitStructure(Tcl_Interp *interp)
 {
     /* The commands exist where the package was loaded before the client. */
@@ -333,6 +346,7 @@ InitStructure(Tcl_Interp *interp)
 	{"client::lazydata", LazyDataCmd},
 	{"client::structcheck", StructCheckCmd},
 	{"client::definechars", DefineCharsCmd},
+	{"client::structdup", StructDupCmd},
 	{"client::structnew", StructNewCmd},
     };
     for (const auto &command : commands) {
