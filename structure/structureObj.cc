@@ -170,23 +170,21 @@ FetchMissing(Tcl_Interp *interp, Structure *structPtr)
     }
 }
 
-/* Gives the value the structure, with one more count on it. */
+/*
+ * Gives the value the structure, with one more count on it, in place of
+ * whatever it held; its string form is made anew from the structure.
+ */
 void
 SetStructureRep(Tcl_Obj *objPtr, Structure *structPtr)
 {
+    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
+	objPtr->typePtr->freeIntRepProc(objPtr);
+    }
     objPtr->internalRep.twoPtrValue.ptr1 = structPtr;
     objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
     structPtr->refCount++;
     objPtr->typePtr = &structureObjType.objType;
-}
-
-/* A new value without string form, ready to receive a structure. */
-Tcl_Obj *
-NewStructureValue()
-{
-    Tcl_Obj *objPtr = Tcl_NewObj();
     Tcl_InvalidateStringRep(objPtr);
-    return objPtr;
 }
 
 /* Looks the type up; NULL with the undefined-type message. */
@@ -221,8 +219,11 @@ NewLazyStructure(Tcl_Interp *interp, StructureType *typePtr, int objc,
 	initial.emplace_back(objc ? objv[i] : morvaneStructureEmptyObj);
     }
 
-    /* Held, so that a lazy procedure that keeps the value keeps it whole. */
-    Tcl_Obj *objPtr = NewStructureValue();
+    /*
+     * The new value is an empty one until it receives the structure, and
+     * is held, so that a lazy procedure that keeps it keeps it whole.
+     */
+    Tcl_Obj *objPtr = Tcl_NewObj();
     Tcl_IncrRefCount(objPtr);
     ClientData data = lazyTypePtr->createProc(lazyTypePtr->clientData, objPtr);
     Structure *structPtr = NewStructure(typePtr, lazyTypePtr, data);
@@ -276,7 +277,6 @@ DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 	StoreMember(copyPtr, i, valuePtr ? valuePtr : morvaneStructureEmptyObj);
     }
     SetStructureRep(dupPtr, copyPtr);
-    Tcl_InvalidateStringRep(dupPtr);
 }
 
 /*
@@ -452,7 +452,7 @@ Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, int objc,
     for (int i = 0; i < typePtr->numMembers; i++) {
 	StoreMember(structPtr, i, objc ? objv[i] : morvaneStructureEmptyObj);
     }
-    Tcl_Obj *objPtr = NewStructureValue();
+    Tcl_Obj *objPtr = Tcl_NewObj();
     SetStructureRep(objPtr, structPtr);
     return objPtr;
 }
@@ -480,7 +480,7 @@ Morvane_NewLazyStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj,
 	    StoreMember(structPtr, i, morvaneStructureEmptyObj);
 	}
     }
-    Tcl_Obj *objPtr = NewStructureValue();
+    Tcl_Obj *objPtr = Tcl_NewObj();
     SetStructureRep(objPtr, structPtr);
     return objPtr;
 }
