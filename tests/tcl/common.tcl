@@ -13,6 +13,7 @@ proc runChild {script} {
     set f [::tcltest::makeFile $script child[incr ::childCounter].tcl]
     set status 0
     if {[catch {exec [info nameofexecutable] $f 2>@1} output options]} {
+        regsub {\n?child process exited abnormally$} $output {} output
         set code [lindex [dict get $options -errorcode] 0]
         if {$code eq "CHILDSTATUS"} {
             set status [lindex [dict get $options -errorcode] 2]
