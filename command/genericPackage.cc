@@ -25,7 +25,10 @@ GenericInterfaceSlot(Tcl_Interp *interp, Tcl_Obj *nameObjPtr,
 {
     int length;
     const char *name = Tcl_GetStringFromObj(nameObjPtr, &length);
-    if (std::strlen(name) != static_cast<size_t>(length)) {
+
+    /* Tcl keeps the character U+0000 as the two bytes C0 80. */
+    if (std::strlen(name) != static_cast<size_t>(length)
+	    || std::strstr(name, "\xC0\x80")) {
 	Tcl_SetResult(interp,
 		const_cast<char *>("interface names may not contain NUL bytes"),
 		TCL_STATIC);
