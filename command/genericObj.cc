@@ -183,16 +183,35 @@ MorvaneNewGenericObj(Tcl_Obj *dataPtr, Tcl_Obj *freeCommandPtr)
     return objPtr;
 }
 
-/* The record of a generic object; NULL and a message for other values. */
+/*
+ * MorvaneGetGenericFromObj --
+ *
+ *	The record of a generic object; NULL and a message for other values.
+ *	A value that wraps a generic object (a command object, once it has been
+ *	called) is left as it is: a copy of it is converted instead, so that the
+ *	word keeps its cached resolution and later calls still reach the
+ *	object's own messages.
+ */
 GenericObject *
 MorvaneGetGenericFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {
-    if (objPtr->typePtr != &morvaneGenericObjType.objType
-	    && Morvane_ConvertToOpaqueType(interp, objPtr,
-		    &morvaneGenericObjType.objType) != TCL_OK) {
-	return nullptr;
+    if (objPtr->typePtr == &morvaneGenericObjType.objType) {
+	return GenericOf(objPtr);
     }
-    return GenericOf(objPtr);
+    if (objPtr->typePtr == nullptr) {
+	Morvane_ConvertToOpaqueType(interp, objPtr,
+		&morvaneGenericObjType.objType);
+	return nullptr;			/* Generic names lead nowhere. */
+    }
+    Tcl_Obj *copyPtr = Tcl_DuplicateObj(objPtr);
+    Tcl_IncrRefCount(copyPtr);
+    GenericObject *recordPtr = nullptr;
+    if (Morvane_ConvertToOpaqueType(interp, copyPtr,
+	    &morvaneGenericObjType.objType) == TCL_OK) {
+	recordPtr = GenericOf(copyPtr);	/* Held by the wrapping value too. */
+    }
+    Tcl_DecrRefCount(copyPtr);
+    return recordPtr;
 }
 
 /* "object ... does not support the ... interface", with its error code. */
