@@ -13,7 +13,8 @@
 #include "morvane.h"
 
 /*
- * Shared by every value of the "morvane::generic" type that holds it. The
+ * Made with new (not Tcl_Alloc, which hides small blocks from the
+ * sanitizers). Shared by every value of the "morvane::generic" type that holds it. The
  * header is that of every opaque record; the name is never registered.
  */
 struct GenericObject {

@@ -59,7 +59,7 @@ ReleaseGeneric(GenericObject *recordPtr)
     Tcl_DecrRefCount(recordPtr->data);
     Tcl_DecrRefCount(recordPtr->freeCommand);
     Morvane_FreeOpaqueObject(&recordPtr->opaque);
-    Tcl_Free(reinterpret_cast<char *>(recordPtr));
+    delete recordPtr;
 }
 
 /* A count on a record for the length of a call. */
@@ -165,8 +165,7 @@ MorvaneInitGenericObjType()
 Tcl_Obj *
 MorvaneNewGenericObj(Tcl_Obj *dataPtr, Tcl_Obj *freeCommandPtr)
 {
-    GenericObject *recordPtr = reinterpret_cast<GenericObject *>(
-	    Tcl_Alloc(sizeof(GenericObject)));
+    GenericObject *recordPtr = new GenericObject();
     Morvane_InitOpaqueObject(&recordPtr->opaque,
 	    &morvaneGenericObjType.objType);
     recordPtr->refCount = 0;

@@ -16,6 +16,9 @@
 struct Original;
 
 /*
+ * The records are made with new, not Tcl_Alloc, so that the sanitizers see
+ * them: Tcl's own allocator hides small blocks from them.
+ *
  * One replacement of a command. While stacked it holds one count for the
  * stack, plus one for every value of the "morvane::override" type.
  */

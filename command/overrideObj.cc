@@ -170,8 +170,7 @@ MorvaneInitOverrideObjType()
 Override *
 MorvaneNewOverride(Tcl_Obj *overridingPtr)
 {
-    Override *overridePtr = reinterpret_cast<Override *>(
-	    Tcl_Alloc(sizeof(Override)));
+    Override *overridePtr = new Override();
     Morvane_InitOpaqueObject(&overridePtr->opaque,
 	    &morvaneOverrideObjType.objType);
     overridePtr->refCount = 0;
@@ -208,7 +207,7 @@ MorvaneReleaseOverride(Override *overridePtr)
 	    || overridePtr->originalPtr) {
 	Tcl_Panic("Override structure has not been cleaned up properly");
     }
-    Tcl_Free(reinterpret_cast<char *>(overridePtr));
+    delete overridePtr;
 }
 
 /* A new value (reference count 0) addressing the override. */

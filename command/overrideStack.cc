@@ -192,8 +192,7 @@ SetNewest(Original *originalPtr, Override *overridePtr)
 Original *
 TakeOver(Tcl_Interp *interp, Command *cmdPtr)
 {
-    Original *originalPtr = reinterpret_cast<Original *>(
-	    Tcl_Alloc(sizeof(Original)));
+    Original *originalPtr = new Original();
     originalPtr->unused = 0;
     originalPtr->interp = interp;
     originalPtr->saved = *cmdPtr;
@@ -279,7 +278,7 @@ PutBack(Original *originalPtr, bool deleting)
     }
     originalPtr->interp = nullptr;
     MorvaneOverrideTrace("Freeing original", originalPtr);
-    Tcl_Free(reinterpret_cast<char *>(originalPtr));
+    delete originalPtr;
 }
 
 /*
