@@ -9,6 +9,7 @@ proc loadMorvane {} {
 
 # Runs a script in a fresh tclsh and returns {exit-status output}; for
 # behaviour that ends the process (panics) or needs a pristine interpreter.
+# The script file is named per process: test files run in parallel.
 proc runChild {script} {
     set f [::tcltest::makeFile $script child[pid]-[incr ::childCounter].tcl]
     set status 0
