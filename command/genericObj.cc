@@ -9,6 +9,7 @@
 
 #include "genericInt.h"
 #include "opaqueName.h"
+#include "opaqueRecord.h"
 
 #include <cstring>
 
@@ -31,13 +32,10 @@ GenericOf(Tcl_Obj *objPtr)
     return static_cast<GenericObject *>(objPtr->internalRep.twoPtrValue.ptr1);
 }
 
-void
+inline void
 SetGenericRep(Tcl_Obj *objPtr, GenericObject *recordPtr)
 {
-    recordPtr->refCount++;
-    objPtr->internalRep.twoPtrValue.ptr1 = recordPtr;
-    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    objPtr->typePtr = &morvaneGenericObjType.objType;
+    MorvaneSetRecordRep(objPtr, recordPtr, &morvaneGenericObjType.objType);
 }
 
 /* Drops one count; the last releases the commands, the data and the
@@ -104,25 +102,16 @@ UpdateStringOfGeneric(Tcl_Obj *objPtr)
 int
 SetGenericFromAny(Tcl_Interp *interp, Tcl_Obj *)
 {
-    if (interp) {
-	Tcl_AppendResult(interp, "\"", morvaneGenericObjType.objType.name,
-		"\" objects cannot be created from other types", nullptr);
-    }
-    return TCL_ERROR;
+    return MorvaneRefuseConversion(interp, &morvaneGenericObjType.objType);
 }
 
 int
 SetGenericFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
 	Morvane_OpaqueObject *opaque)
 {
-    GenericObject *recordPtr = reinterpret_cast<GenericObject *>(opaque);
-    recordPtr->refCount++;		/* The old rep may hold the record. */
-    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
-	objPtr->typePtr->freeIntRepProc(objPtr);
-    }
-    SetGenericRep(objPtr, recordPtr);
-    recordPtr->refCount--;
-    return TCL_OK;
+    return MorvaneSetRecordFromOpaque(objPtr,
+	    reinterpret_cast<GenericObject *>(opaque),
+	    &morvaneGenericObjType.objType);
 }
 
 /* The interfaces of one object: those added to it. */

@@ -16,38 +16,49 @@ namespace {
 const Morvane_GenericStubs genericStubs = {MORVANE_STUB_MAGIC, nullptr};
 
 /*
- * The interface named by a word, with a generic implementation: its slot,
- * or 0 with a message.
+ * What add and remove work on: the object (objv[2]) and the interface named
+ * by objv[3], which must have a generic implementation.
  */
-int
-GenericInterfaceSlot(Tcl_Interp *interp, Tcl_Obj *nameObjPtr,
-	void **implementationPtr)
+struct Target {
+    GenericObject *recordPtr;
+    const char *name;
+    int slot;
+    void *implementationPtr;
+};
+
+bool
+FindTarget(Tcl_Interp *interp, Tcl_Obj *const objv[], Target *targetPtr)
 {
-    int length;
-    const char *name = Tcl_GetStringFromObj(nameObjPtr, &length);
+    targetPtr->recordPtr = MorvaneGetGenericFromObj(interp, objv[2]);
+    if (targetPtr->recordPtr == nullptr) {
+	return false;
+    }
 
     /* Tcl keeps the character U+0000 as the two bytes C0 80. */
+    int length;
+    const char *name = Tcl_GetStringFromObj(objv[3], &length);
     if (std::strlen(name) != static_cast<size_t>(length)
 	    || std::strstr(name, "\xC0\x80")) {
 	Tcl_SetResult(interp,
 		const_cast<char *>("interface names may not contain NUL bytes"),
 		TCL_STATIC);
-	return 0;
+	return false;
     }
-    int slot = Morvane_InterfaceFindSlot(name);
-    if (slot == 0) {
+    targetPtr->name = name;
+    targetPtr->slot = Morvane_InterfaceFindSlot(name);
+    if (targetPtr->slot == 0) {
 	Tcl_AppendResult(interp, "\"", name, "\" is not a valid interface",
 		nullptr);
-	return 0;
+	return false;
     }
-    *implementationPtr = Morvane_InterfaceArrayGet(nullptr,
-	    Morvane_GenericInterfaces(), slot);
-    if (*implementationPtr == nullptr) {
+    targetPtr->implementationPtr = Morvane_InterfaceArrayGet(nullptr,
+	    Morvane_GenericInterfaces(), targetPtr->slot);
+    if (targetPtr->implementationPtr == nullptr) {
 	Tcl_AppendResult(interp, "interface \"", name,
 		"\" does not support the generic object", nullptr);
-	return 0;
+	return false;
     }
-    return slot;
+    return true;
 }
 
 int
@@ -61,52 +72,47 @@ GenericCreate(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+/* Gives the object the interface; a command given before is released. */
 int
 GenericAdd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
+    Target target;
     if (objc < 5) {
 	Tcl_WrongNumArgs(interp, 2, objv, "<generic> <interface> <command>");
 	return TCL_ERROR;
     }
-    GenericObject *recordPtr = MorvaneGetGenericFromObj(interp, objv[2]);
-    void *implementationPtr;
-    int slot;
-    if (recordPtr == nullptr
-	    || !(slot = GenericInterfaceSlot(interp, objv[3],
-		    &implementationPtr))) {
+    if (!FindTarget(interp, objv, &target)) {
 	return TCL_ERROR;
     }
-    const char *name = Tcl_GetString(objv[3]);
-    Tcl_Obj *oldPtr = static_cast<Tcl_Obj *>(
-	    Morvane_InterfaceArrayGet(nullptr, &recordPtr->commands, slot));
+    GenericObject *recordPtr = target.recordPtr;
+    Tcl_Obj *oldPtr = static_cast<Tcl_Obj *>(Morvane_InterfaceArrayGet(
+	    nullptr, &recordPtr->commands, target.slot));
     Tcl_IncrRefCount(objv[4]);
-    Morvane_InterfaceArraySet(&recordPtr->commands, name, objv[4]);
-    Morvane_InterfaceArraySet(&recordPtr->interfaces, name,
-	    implementationPtr);
+    Morvane_InterfaceArraySet(&recordPtr->commands, target.name, objv[4]);
+    Morvane_InterfaceArraySet(&recordPtr->interfaces, target.name,
+	    target.implementationPtr);
     if (oldPtr) {
 	Tcl_DecrRefCount(oldPtr);
     }
     return TCL_OK;
 }
 
+/* Takes the interface away; one the object does not have is no error. */
 int
 GenericRemove(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
+    Target target;
     if (objc < 4) {
 	Tcl_WrongNumArgs(interp, 2, objv, "<generic> <interface>");
 	return TCL_ERROR;
     }
-    GenericObject *recordPtr = MorvaneGetGenericFromObj(interp, objv[2]);
-    void *implementationPtr;
-    int slot;
-    if (recordPtr == nullptr
-	    || !(slot = GenericInterfaceSlot(interp, objv[3],
-		    &implementationPtr))) {
+    if (!FindTarget(interp, objv, &target)) {
 	return TCL_ERROR;
     }
-    Morvane_InterfaceArrayRemove(nullptr, &recordPtr->interfaces, slot);
-    Tcl_Obj *oldPtr = static_cast<Tcl_Obj *>(
-	    Morvane_InterfaceArrayRemove(nullptr, &recordPtr->commands, slot));
+    Morvane_InterfaceArrayRemove(nullptr, &target.recordPtr->interfaces,
+	    target.slot);
+    Tcl_Obj *oldPtr = static_cast<Tcl_Obj *>(Morvane_InterfaceArrayRemove(
+	    nullptr, &target.recordPtr->commands, target.slot));
     if (oldPtr) {
 	Tcl_DecrRefCount(oldPtr);
     }

@@ -8,6 +8,7 @@
 
 #include "overrideInt.h"
 #include "opaqueName.h"
+#include "opaqueRecord.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -32,14 +33,10 @@ OverrideOf(Tcl_Obj *objPtr)
     return static_cast<Override *>(objPtr->internalRep.twoPtrValue.ptr1);
 }
 
-/* Makes objPtr a value of the type holding one more count on overridePtr. */
-void
+inline void
 SetOverrideRep(Tcl_Obj *objPtr, Override *overridePtr)
 {
-    overridePtr->refCount++;
-    objPtr->internalRep.twoPtrValue.ptr1 = overridePtr;
-    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    objPtr->typePtr = &morvaneOverrideObjType.objType;
+    MorvaneSetRecordRep(objPtr, overridePtr, &morvaneOverrideObjType.objType);
 }
 
 /*
@@ -83,11 +80,7 @@ UpdateStringOfOverride(Tcl_Obj *objPtr)
 int
 SetOverrideFromAny(Tcl_Interp *interp, Tcl_Obj *)
 {
-    if (interp) {
-	Tcl_AppendResult(interp, "\"", morvaneOverrideObjType.objType.name,
-		"\" objects cannot be created from other types", nullptr);
-    }
-    return TCL_ERROR;
+    return MorvaneRefuseConversion(interp, &morvaneOverrideObjType.objType);
 }
 
 /* Turns a value whose string names a live override into that override. */
@@ -95,14 +88,9 @@ int
 SetOverrideFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
 	Morvane_OpaqueObject *opaque)
 {
-    Override *overridePtr = reinterpret_cast<Override *>(opaque);
-    overridePtr->refCount++;		/* The old rep may hold the record. */
-    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
-	objPtr->typePtr->freeIntRepProc(objPtr);
-    }
-    SetOverrideRep(objPtr, overridePtr);
-    overridePtr->refCount--;
-    return TCL_OK;
+    return MorvaneSetRecordFromOpaque(objPtr,
+	    reinterpret_cast<Override *>(opaque),
+	    &morvaneOverrideObjType.objType);
 }
 
 /*
