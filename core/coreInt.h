@@ -23,6 +23,12 @@ extern const Morvane_HashAPIStubs morvaneHashAPIStubs;
 /* Tcl's "index" type, captured by Morvane_Init. */
 extern const Tcl_ObjType *morvaneIndexObjType;
 
+/* True for the library's own extended type records. */
+int MorvaneIsExtendedRecord(const Tcl_ObjType *typePtr);
+
+/* The Tcl type an extended or side record stands for. */
+const Tcl_ObjType *MorvaneOriginalObjType(Morvane_ObjType *extendedPtr);
+
 /* Once-per-process set-up of the core's tables, called by Morvane_Init. */
 void MorvaneInitTypeExtensions(void);
 int MorvaneInitInterpDataSlots(Tcl_Interp *interp);
@@ -35,6 +41,25 @@ extern int morvaneGenericInterfaceSlot;
 /* The placeholder of core slot 26. */
 int MorvaneGenericObjectsNotSupported(Tcl_Interp *interp,
 	Tcl_Obj *genericObjPtr, int slot, int objc, Tcl_Obj *objv[]);
+
+/* Slot numbers and references. */
+static inline Morvane_SlotRef
+MorvaneSlotRef(int slot)
+{
+    Morvane_SlotRef ref;
+    ref.generation = MORVANE_SLOT_GENERATION(slot);
+    ref.index = MORVANE_SLOT_INDEX(slot);
+    return ref;
+}
+
+static inline int
+MorvaneSlotNumber(const Morvane_TableSlotInfo *infoPtr)
+{
+    return MORVANE_SLOT_NUMBER(infoPtr->generation, infoPtr->index);
+}
+
+/* Both core slot tables use this generation limit. */
+#define MORVANE_GENERATION_LIMIT 0x10000
 
 /* Diagnostic text on a hash table's chains; the caller frees it. */
 MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);

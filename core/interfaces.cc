@@ -1,0 +1,363 @@
+/*
+ * interfaces.cc --
+ *
+ *	Named interfaces on object types. Each interface name has a slot in
+ *	the interface slot table (with the type plain values are converted to
+ *	when asked for it); a type keeps its interface records in a slot array
+ *	indexed by that slot. Morvane_InterfaceGetFromObj asks any value for an
+ *	interface, converting it where needed.
+ */
+
+#include "coreInt.h"
+
+#include <cstring>
+
+namespace {
+
+struct InterfaceSlot {
+    Morvane_TableSlotInfo info;
+    Morvane_ObjType *defaultType;
+    Morvane_ObjType *alternateType;
+};
+
+int initialised = 0;
+Morvane_SlotTable interfaceSlots;
+Morvane_SlotArray genericInterfaces;	/* Generic implementations by slot. */
+const Tcl_ObjType *listObjType = nullptr;
+
+inline InterfaceSlot *
+LiveSlot(int slot)
+{
+    Morvane_SlotRef ref = MorvaneSlotRef(slot);
+    return reinterpret_cast<InterfaceSlot *>(
+	    Morvane_GetSlot(&interfaceSlots, &ref));
+}
+
+inline void *
+ArrayEntry(Morvane_SlotArray *arrayPtr, int slot)
+{
+    Morvane_SlotRef ref = MorvaneSlotRef(slot);
+    return Morvane_SlotArrayGet(&interfaceSlots, arrayPtr, &ref);
+}
+
+inline const char *
+SlotName(int slot)
+{
+    const char *name = Morvane_InterfaceGetName(slot);
+    return name ? name : "";
+}
+
+void
+NotSupported(Tcl_Interp *interp, const char *message1, const char *typeName,
+	const char *message2, int slot)
+{
+    if (interp == nullptr) {
+	return;
+    }
+    const char *name = SlotName(slot);
+    Tcl_ResetResult(interp);
+    if (typeName) {
+	Tcl_AppendResult(interp, message1, typeName, message2, name,
+		"\" interface", (char *) nullptr);
+    } else {
+	Tcl_AppendResult(interp, "interface \"", name, "\" not supported",
+		(char *) nullptr);
+    }
+    Tcl_SetErrorCode(interp, "MORVANE", "INTERFACENOT SUPPORTED", name,
+	    (char *) nullptr);
+}
+
+/* The interface of a type record, or what the value offers through its
+ * "morvane::generic" interface. */
+void *
+AnswerFromType(Tcl_Interp *interp, Tcl_Obj *objPtr, Morvane_ObjType *typePtr,
+	int slot)
+{
+    void *interfacePtr = ArrayEntry(&typePtr->interfaces, slot);
+    if (interfacePtr) {
+	return interfacePtr;
+    }
+    Morvane_GenericInterface *genericPtr = static_cast<Morvane_GenericInterface *>(
+	    ArrayEntry(&typePtr->interfaces, morvaneGenericInterfaceSlot));
+    if (genericPtr) {
+	interfacePtr = genericPtr->getInterfaceProc(interp, objPtr, slot);
+	if (interfacePtr) {
+	    return interfacePtr;
+	}
+    }
+    NotSupported(interp, "object type \"", typePtr->objType.name,
+	    "\" does not support the \"", slot);
+    return nullptr;
+}
+
+/*
+ * Whether the value's string may be the name of an opaque object, decided
+ * without making the string of a pure list: a list's string begins with its
+ * first element's (possibly quoted) form and ends with its last one's, so
+ * unless those begin with "<" and end with ">" it is no name.
+ */
+bool
+MayNameOpaque(Tcl_Obj *objPtr)
+{
+    if (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
+	int objc;
+	Tcl_Obj **objv;
+	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
+		|| objc == 0) {
+	    return objc != 0;
+	}
+	int length;
+	const char *first = Tcl_GetStringFromObj(objv[0], &length);
+	if (length == 0 || first[0] != '<') {
+	    return false;
+	}
+	const char *last = Tcl_GetStringFromObj(objv[objc - 1], &length);
+	return length > 0 && last[length - 1] == '>';
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int morvaneOpaqueInterfaceSlot = 0;
+int morvaneGenericInterfaceSlot = 0;
+
+int
+MorvaneInitInterfaceSlots(Tcl_Interp *)
+{
+    if (!initialised) {
+	initialised = 1;
+	Morvane_InitSlotTable(&interfaceSlots, sizeof(InterfaceSlot),
+		MORVANE_GENERATION_LIMIT, MORVANE_STRING_KEYS);
+	Morvane_InitSlotArray(&genericInterfaces);
+	morvaneOpaqueInterfaceSlot = Morvane_InterfaceGetSlot("morvane::opaque");
+	morvaneGenericInterfaceSlot =
+		Morvane_InterfaceGetSlot("morvane::generic");
+	listObjType = Tcl_GetObjType("list");
+    }
+    return TCL_OK;
+}
+
+int
+MorvaneGenericObjectsNotSupported(Tcl_Interp *interp, Tcl_Obj *, int, int,
+	Tcl_Obj *[])
+{
+    if (interp) {
+	Tcl_SetResult(interp,
+		const_cast<char *>("generic objects not supported"), TCL_STATIC);
+    }
+    return TCL_ERROR;
+}
+
+int
+Morvane_InterfaceGetSlot(const char *interfaceName)
+{
+    return MorvaneSlotNumber(
+	    Morvane_CreateSlot(&interfaceSlots, interfaceName, nullptr));
+}
+
+int
+Morvane_InterfaceFindSlot(const char *interfaceName)
+{
+    Morvane_TableSlotInfo *infoPtr =
+	    Morvane_FindSlot(&interfaceSlots, interfaceName);
+    return infoPtr ? MorvaneSlotNumber(infoPtr) : 0;
+}
+
+const char *
+Morvane_InterfaceGetName(int slot)
+{
+    Morvane_SlotRef ref = MorvaneSlotRef(slot);
+    return static_cast<const char *>(Morvane_GetSlotKey(&interfaceSlots, &ref));
+}
+
+int
+Morvane_InterfaceArraySet(Morvane_SlotArray *arrayPtr,
+	const char *interfaceName, void *interfacePtr)
+{
+    Morvane_TableSlotInfo *infoPtr =
+	    Morvane_CreateSlot(&interfaceSlots, interfaceName, nullptr);
+    Morvane_SlotRef ref = {infoPtr->generation, infoPtr->index};
+    Morvane_SlotArraySet(&interfaceSlots, arrayPtr, &ref, interfacePtr);
+    return MorvaneSlotNumber(infoPtr);
+}
+
+int
+Morvane_ObjTypeSetInterface(const Tcl_ObjType *typePtr,
+	const char *interfaceName, void *interfacePtr)
+{
+    Morvane_ObjType *extendedPtr = Morvane_ExtendObjType(typePtr);
+    return Morvane_InterfaceArraySet(&extendedPtr->interfaces, interfaceName,
+	    interfacePtr);
+}
+
+void *
+Morvane_InterfaceArrayGet(Tcl_Interp *, Morvane_SlotArray *arrayPtr, int slot)
+{
+    return ArrayEntry(arrayPtr, slot);
+}
+
+void *
+Morvane_InterfaceArrayRemove(Tcl_Interp *interp, Morvane_SlotArray *arrayPtr,
+	int slot)
+{
+    void *interfacePtr = ArrayEntry(arrayPtr, slot);
+    if (interfacePtr) {
+	Morvane_SlotRef ref = MorvaneSlotRef(slot);
+	Morvane_SlotArraySet(&interfaceSlots, arrayPtr, &ref, nullptr);
+    } else {
+	NotSupported(interp, nullptr, nullptr, nullptr, slot);
+    }
+    return interfacePtr;
+}
+
+void *
+Morvane_InterfaceGetFromObjType(Tcl_Interp *interp,
+	const Tcl_ObjType *typePtr, int slot)
+{
+    Morvane_ObjType *extendedPtr = Morvane_GetExtendedObjType(typePtr);
+    void *interfacePtr =
+	    extendedPtr ? ArrayEntry(&extendedPtr->interfaces, slot) : nullptr;
+    if (interfacePtr == nullptr) {
+	NotSupported(interp, nullptr, nullptr, nullptr, slot);
+    }
+    return interfacePtr;
+}
+
+void
+Morvane_InterfaceSetDefaultType(int slot, const Tcl_ObjType *typePtr)
+{
+    Morvane_ObjType *extendedPtr = Morvane_ExtendObjType(typePtr);
+    InterfaceSlot *slotPtr = LiveSlot(slot);
+    if (slotPtr == nullptr) {
+	Tcl_Panic("Attempt to set default interface with bad slot");
+    }
+    slotPtr->defaultType = extendedPtr;
+}
+
+Morvane_ObjType *
+Morvane_InterfaceGetDefaultType(int slot)
+{
+    InterfaceSlot *slotPtr = LiveSlot(slot);
+    return slotPtr ? slotPtr->defaultType : nullptr;
+}
+
+void
+Morvane_InterfaceSetAlternateType(int slot, const Tcl_ObjType *typePtr)
+{
+    Morvane_ObjType *extendedPtr = Morvane_ExtendObjType(typePtr);
+    InterfaceSlot *slotPtr = LiveSlot(slot);
+    if (slotPtr == nullptr) {
+	Tcl_Panic("Attempt to set default interface with bad slot");
+    }
+    slotPtr->alternateType = extendedPtr;
+}
+
+Morvane_ObjType *
+Morvane_InterfaceGetAlternateType(int slot)
+{
+    InterfaceSlot *slotPtr = LiveSlot(slot);
+    return slotPtr ? slotPtr->alternateType : nullptr;
+}
+
+Morvane_SlotArray *
+Morvane_GenericInterfaces(void)
+{
+    return &genericInterfaces;
+}
+
+/*
+ * Morvane_InterfaceGetFromObj --
+ *
+ *	The interface record the value offers for the slot, or NULL with a
+ *	message. An opaque value answers through its type; a value that wraps
+ *	an opaque value (a command object) and a string naming a live opaque
+ *	object are first turned back into that value; any other value is
+ *	converted to the interface's default type.
+ *
+ * Side effects:
+ *	The conversions change the value's internal representation.
+ */
+void *
+Morvane_InterfaceGetFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
+{
+    const Tcl_ObjType *typePtr = objPtr->typePtr;
+
+    if (Morvane_IsOpaqueObjType(nullptr, typePtr)) {
+	return AnswerFromType(interp, objPtr, reinterpret_cast<Morvane_ObjType *>(
+		const_cast<Tcl_ObjType *>(typePtr)), slot);
+    }
+
+    Morvane_ObjType *extendedPtr = Morvane_GetExtendedObjType(typePtr);
+    if (extendedPtr) {
+	Morvane_OpaqueInterface *opaquePtr =
+		static_cast<Morvane_OpaqueInterface *>(ArrayEntry(
+			&extendedPtr->interfaces, morvaneOpaqueInterfaceSlot));
+	if (opaquePtr) {
+	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, nullptr)
+		    != TCL_OK) {
+		return nullptr;
+	    }
+	    return AnswerFromType(interp, objPtr,
+		    Morvane_ExtendObjType(objPtr->typePtr), slot);
+	}
+    }
+
+    if (MayNameOpaque(objPtr)) {
+	Morvane_OpaqueObject *opaque = Morvane_IsOpaqueObject(objPtr);
+	if (opaque) {
+	    Morvane_ObjType *opaqueTypePtr =
+		    Morvane_GetExtendedObjType(opaque->typePtr);
+	    if (opaqueTypePtr == nullptr) {
+		Tcl_Panic("Opaque type does not have any interfaces");
+	    }
+	    Morvane_OpaqueInterface *opaquePtr =
+		    static_cast<Morvane_OpaqueInterface *>(ArrayEntry(
+			    &opaqueTypePtr->interfaces,
+			    morvaneOpaqueInterfaceSlot));
+	    if (opaquePtr == nullptr) {
+		Tcl_Panic("opaque type \"%s\" does not support opaque "
+			"interface", opaque->typePtr->name);
+	    }
+	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, opaque)
+		    != TCL_OK) {
+		return nullptr;
+	    }
+	    return AnswerFromType(interp, objPtr, opaqueTypePtr, slot);
+	}
+    }
+
+    InterfaceSlot *slotPtr = LiveSlot(slot);
+    if (slotPtr == nullptr) {
+	return nullptr;
+    }
+    Morvane_ObjType *defaultPtr = slotPtr->defaultType;
+    const char *name = SlotName(slot);
+    if (defaultPtr == nullptr) {
+	if (interp) {
+	    Tcl_AppendResult(interp, "no default type set for \"", name,
+		    "\" interface", (char *) nullptr);
+	}
+	return nullptr;
+    }
+    const Tcl_ObjType *targetPtr = MorvaneOriginalObjType(defaultPtr);
+    if (objPtr->typePtr != targetPtr) {
+	if (Tcl_ConvertToType(nullptr, objPtr, targetPtr) != TCL_OK) {
+	    if (interp) {
+		Tcl_AppendResult(interp, "cannot convert object to the default \"",
+			name, "\" interface type \"", defaultPtr->objType.name,
+			"\"", (char *) nullptr);
+	    }
+	    return nullptr;
+	}
+    }
+    void *interfacePtr = ArrayEntry(&defaultPtr->interfaces, slot);
+    if (interfacePtr == nullptr) {
+	Tcl_Panic("default type does not support interface");
+    }
+    return interfacePtr;
+}
+
+} // extern "C"

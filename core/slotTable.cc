@@ -1,0 +1,230 @@
+/*
+ * slotTable.cc --
+ *
+ *	Slot tables hand out small numbered slots, each with a record that
+ *	begins with Morvane_TableSlotInfo and may be found by a key. A slot is
+ *	named by its index and generation, so a reference to a deleted slot
+ *	whose index was reused is recognised as stale. Slot arrays hold one
+ *	value per slot index for one owner.
+ */
+
+#include "coreInt.h"
+
+#include <cstring>
+
+namespace {
+
+inline Morvane_TableSlotInfo *
+RecordAt(Morvane_SlotTable *tablePtr, int index)
+{
+    if (index < 0 || index >= tablePtr->count
+	    || index >= tablePtr->records.count) {
+	return nullptr;
+    }
+    return static_cast<Morvane_TableSlotInfo *>(
+	    tablePtr->records.entries[index]);
+}
+
+/* Zeroes the part of a record that belongs to the table's user. */
+inline void
+ClearUserPart(Morvane_SlotTable *tablePtr, Morvane_TableSlotInfo *infoPtr)
+{
+    size_t header = sizeof(Morvane_TableSlotInfo);
+    if (static_cast<size_t>(tablePtr->entrySize) > header) {
+	std::memset(reinterpret_cast<char *>(infoPtr) + header, 0,
+		static_cast<size_t>(tablePtr->entrySize) - header);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void
+Morvane_InitSlotArray(Morvane_SlotArray *arrayPtr)
+{
+    arrayPtr->count = 0;
+    arrayPtr->entries = nullptr;
+}
+
+void
+Morvane_FreeSlotArray(Morvane_SlotArray *arrayPtr)
+{
+    if (arrayPtr->entries) {
+	Tcl_Free(reinterpret_cast<char *>(arrayPtr->entries));
+    }
+    arrayPtr->count = 0;
+    arrayPtr->entries = nullptr;
+}
+
+void
+Morvane_SlotArrayResize(Morvane_SlotArray *arrayPtr, int count)
+{
+    size_t bytes = static_cast<size_t>(count) * sizeof(ClientData);
+    ClientData *entries = reinterpret_cast<ClientData *>(
+	    Tcl_Alloc(static_cast<unsigned int>(bytes ? bytes : 1)));
+    int kept = arrayPtr->count < count ? arrayPtr->count : count;
+    if (kept > 0) {
+	std::memcpy(entries, arrayPtr->entries,
+		static_cast<size_t>(kept) * sizeof(ClientData));
+    }
+    for (int i = kept; i < count; i++) {
+	entries[i] = nullptr;
+    }
+    if (arrayPtr->entries) {
+	Tcl_Free(reinterpret_cast<char *>(arrayPtr->entries));
+    }
+    arrayPtr->entries = entries;
+    arrayPtr->count = count;
+}
+
+void
+Morvane_InitSlotTable(Morvane_SlotTable *tablePtr, int entrySize,
+	int generationLimit, int keyType)
+{
+    if (entrySize < static_cast<int>(sizeof(Morvane_TableSlotInfo))) {
+	Tcl_Panic("table slot info structure must contain "
+		"Morvane_TableSlotInfo");
+    }
+    Morvane_InitHashTable(&tablePtr->keyIndex, keyType);
+    tablePtr->entrySize = entrySize;
+    tablePtr->generationLimit = generationLimit;
+    tablePtr->count = 0;
+    tablePtr->freeIndex = -1;
+    Morvane_InitSlotArray(&tablePtr->records);
+}
+
+/* The records and the key index are kept: nothing deletes a live table. */
+void
+Morvane_DeleteSlotTable(Morvane_SlotTable *tablePtr)
+{
+    Morvane_FreeSlotArray(&tablePtr->records);
+}
+
+Morvane_TableSlotInfo *
+Morvane_CreateSlot(Morvane_SlotTable *tablePtr, const void *key, int *newPtr)
+{
+    Morvane_HashEntry *hPtr = nullptr;
+
+    if (key) {
+	int isNew;
+	hPtr = Morvane_CreateHashEntry(&tablePtr->keyIndex, key, &isNew);
+	if (!isNew) {
+	    if (newPtr) {
+		*newPtr = 0;
+	    }
+	    return static_cast<Morvane_TableSlotInfo *>(hPtr->clientData);
+	}
+    }
+    if (newPtr) {
+	*newPtr = 1;
+    }
+
+    int index;
+    Morvane_TableSlotInfo *infoPtr = nullptr;
+    if (tablePtr->freeIndex >= 0) {
+	index = tablePtr->freeIndex;
+	infoPtr = static_cast<Morvane_TableSlotInfo *>(
+		tablePtr->records.entries[index]);
+	tablePtr->freeIndex = infoPtr->index;
+	infoPtr->index = index;
+    } else {
+	index = tablePtr->count++;
+	if (index < tablePtr->records.count) {
+	    infoPtr = static_cast<Morvane_TableSlotInfo *>(
+		    tablePtr->records.entries[index]);
+	} else {
+	    Morvane_SlotArrayResize(&tablePtr->records, index + 8);
+	}
+    }
+
+    if (infoPtr == nullptr) {
+	infoPtr = reinterpret_cast<Morvane_TableSlotInfo *>(
+		Tcl_Alloc(static_cast<unsigned int>(tablePtr->entrySize)));
+	infoPtr->generation = 1;
+	infoPtr->index = index;
+	ClearUserPart(tablePtr, infoPtr);
+	tablePtr->records.entries[index] = infoPtr;
+    }
+    infoPtr->hPtr = hPtr;
+    if (hPtr) {
+	hPtr->clientData = infoPtr;
+    }
+    return infoPtr;
+}
+
+Morvane_TableSlotInfo *
+Morvane_GetSlot(Morvane_SlotTable *tablePtr, Morvane_SlotRef *refPtr)
+{
+    Morvane_TableSlotInfo *infoPtr = RecordAt(tablePtr, refPtr->index);
+    if (infoPtr == nullptr || infoPtr->generation != refPtr->generation
+	    || infoPtr->index != refPtr->index) {
+	return nullptr;
+    }
+    return infoPtr;
+}
+
+void
+Morvane_DeleteSlot(Morvane_SlotTable *tablePtr, Morvane_SlotRef *refPtr)
+{
+    Morvane_TableSlotInfo *infoPtr = Morvane_GetSlot(tablePtr, refPtr);
+    if (infoPtr == nullptr) {
+	return;
+    }
+    if (infoPtr->hPtr) {
+	Morvane_DeleteHashEntry(infoPtr->hPtr);
+	infoPtr->hPtr = nullptr;
+    }
+    infoPtr->generation++;
+    if (infoPtr->generation >= tablePtr->generationLimit) {
+	infoPtr->generation = 1;
+    }
+    int index = infoPtr->index;
+    infoPtr->index = tablePtr->freeIndex;
+    tablePtr->freeIndex = index;
+    ClearUserPart(tablePtr, infoPtr);
+}
+
+Morvane_TableSlotInfo *
+Morvane_FindSlot(Morvane_SlotTable *tablePtr, const void *key)
+{
+    Morvane_HashEntry *hPtr = Morvane_FindHashEntry(&tablePtr->keyIndex, key);
+    return hPtr ? static_cast<Morvane_TableSlotInfo *>(hPtr->clientData)
+	    : nullptr;
+}
+
+void *
+Morvane_GetSlotKey(Morvane_SlotTable *tablePtr, Morvane_SlotRef *refPtr)
+{
+    Morvane_TableSlotInfo *infoPtr = Morvane_GetSlot(tablePtr, refPtr);
+    if (infoPtr == nullptr || infoPtr->hPtr == nullptr) {
+	return nullptr;
+    }
+    return Morvane_GetHashKey(&tablePtr->keyIndex, infoPtr->hPtr);
+}
+
+ClientData
+Morvane_SlotArrayGet(Morvane_SlotTable *tablePtr, Morvane_SlotArray *arrayPtr,
+	Morvane_SlotRef *refPtr)
+{
+    if (Morvane_GetSlot(tablePtr, refPtr) == nullptr
+	    || refPtr->index >= arrayPtr->count) {
+	return nullptr;
+    }
+    return arrayPtr->entries[refPtr->index];
+}
+
+void
+Morvane_SlotArraySet(Morvane_SlotTable *tablePtr, Morvane_SlotArray *arrayPtr,
+	Morvane_SlotRef *refPtr, ClientData value)
+{
+    if (Morvane_GetSlot(tablePtr, refPtr) == nullptr) {
+	return;
+    }
+    if (refPtr->index >= arrayPtr->count) {
+	Morvane_SlotArrayResize(arrayPtr, refPtr->index + 8);
+    }
+    arrayPtr->entries[refPtr->index] = value;
+}
+
+} // extern "C"
