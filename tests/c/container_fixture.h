@@ -8,37 +8,28 @@
 #ifndef MORVANE_CONTAINER_FIXTURE_H
 #define MORVANE_CONTAINER_FIXTURE_H
 
-#include <gtest/gtest.h>
+#include "core_fixture.h"
 
-#include <string>
 #include <vector>
 
-#include "morvane.h"
-
-class ContainerTest : public ::testing::Test {
+class ContainerTest : public InterpTest {
 protected:
-    static void SetUpTestSuite() {
-	static bool found = false;
-	if (!found) {
-	    Tcl_FindExecutable(nullptr);
-	    found = true;
-	}
-    }
     void SetUp() override {
-	interp = Tcl_CreateInterp();
-	ASSERT_EQ(Morvane_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
-	ASSERT_EQ(Eval("load {} Morvanecontainer; load {} Morvanevector;"
+	InterpTest::SetUp();
+	ASSERT_EQ(Run("load {} Morvanecontainer; load {} Morvanevector;"
 		" load {} Morvanesequence"), TCL_OK) << Result();
     }
     void TearDown() override {
 	for (Tcl_Obj *objPtr : held) {
 	    Tcl_DecrRefCount(objPtr);
 	}
-	Tcl_DeleteInterp(interp);
+	InterpTest::TearDown();
     }
 
-    int Eval(const char *script) { return Tcl_Eval(interp, script); }
-    std::string Result() { return Tcl_GetStringResult(interp); }
+    /* Evaluates a script, leaving the result object as the script made it. */
+    int Run(const char *script) {
+	return Tcl_EvalEx(interp, script, -1, TCL_EVAL_GLOBAL);
+    }
 
     /* Keeps a reference until the end of the test. */
     Tcl_Obj *Hold(Tcl_Obj *objPtr) {
@@ -48,7 +39,7 @@ protected:
     }
     Tcl_Obj *Str(const char *text) { return Hold(Tcl_NewStringObj(text, -1)); }
 
-    /* String values of the words of a list. */
+    /* The words of a list, as values held by the test. */
     std::vector<Tcl_Obj *> Words(const char *list) {
 	Tcl_Obj *listPtr = Str(list);
 	int objc;
@@ -58,7 +49,6 @@ protected:
 	return std::vector<Tcl_Obj *>(objv, objv + objc);
     }
 
-    Tcl_Interp *interp = nullptr;
     std::vector<Tcl_Obj *> held;
 };
 

@@ -101,12 +101,11 @@ TEST_F(VectorApi, Insert)
 TEST_F(VectorApi, InsertOwnElements)
 {
     Tcl_Obj *v = Vector("a b c d");
-    Tcl_Obj *x = Str("x");
-    ASSERT_EQ(Morvane_VectorObjAppend(interp, v, 1, &x), TCL_OK);
+    ASSERT_EQ(Morvane_VectorObjAppend(interp, v, 4, nullptr), TCL_OK);
     ASSERT_GE(Record(v)->capacity - Record(v)->length, 2);
     ASSERT_EQ(Morvane_VectorObjInsert(interp, v, 1, 2, Record(v)->elements),
 	    TCL_OK);
-    EXPECT_EQ(Contents(v), "a a b b c d x");
+    EXPECT_EQ(Contents(v), "a a b b c d");
 }
 
 /* Replace removes count elements at first, then inserts the values. */
@@ -212,7 +211,7 @@ TEST_F(VectorApi, GetxIsBorrowed)
 {
     Tcl_Obj *v = Vector("a b c");
     Tcl_SetVar2Ex(interp, "v", nullptr, v, 0);
-    ASSERT_EQ(Eval("getx $v 1"), TCL_OK);
+    ASSERT_EQ(Run("getx $v 1"), TCL_OK);
     EXPECT_EQ(Tcl_GetObjResult(interp), Record(v)->elements[1]);
 }
 
@@ -237,7 +236,8 @@ TEST_F(VectorApi, WrongTypeIsRefused)
     int length;
     Tcl_ResetResult(interp);
     EXPECT_EQ(Morvane_VectorObjLength(interp, Str("a b"), &length), TCL_ERROR);
-    Tcl_Obj *listPtr = Hold(Tcl_NewListObj(0, nullptr));
+    Tcl_Obj *element = Str("e");
+    Tcl_Obj *listPtr = Hold(Tcl_NewListObj(1, &element));
     Tcl_ResetResult(interp);
     EXPECT_EQ(Morvane_VectorObjIndex(interp, listPtr, 0), nullptr);
     EXPECT_EQ(Result(), "object is a \"list\" not a \"morvane::vector\"");
@@ -319,7 +319,7 @@ TEST_F(VectorApi, LoopReleasesOnEveryPath)
 	"catch {loop {a(1) a} $v {}}",
     };
     for (const char *script : scripts) {
-	EXPECT_EQ(Eval(script), TCL_OK) << script << ": " << Result();
+	EXPECT_EQ(Run(script), TCL_OK) << script << ": " << Result();
 	Tcl_ResetResult(interp);
 	EXPECT_EQ(Record(v)->refCount, before) << script;
     }
