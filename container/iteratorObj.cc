@@ -7,7 +7,7 @@
  */
 
 #include "containerInt.h"
-#include "opaqueName.h"
+#include "valueRep.h"
 
 namespace {
 

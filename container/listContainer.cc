@@ -8,6 +8,7 @@
 
 #include "containerInt.h"
 #include "indexRule.h"
+#include "positionalIterator.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ namespace {
  * reads each element straight from the shared element array.
  */
 struct ListIterator {
-    Morvane_Iterator base;
+    morvane::PositionalIterator position;
     Tcl_Obj *containerPtr;	/* Private list value; one reference. */
-    int index;
-    int length;			/* The list's length at the start. */
     Tcl_Obj **elements;		/* Its elements: the shared array. */
 };
 
@@ -31,39 +30,16 @@ ListIteratorOf(Morvane_Iterator *it)
     return reinterpret_cast<ListIterator *>(it);
 }
 
-void
-ListIteratorNext(Morvane_Iterator *it)
-{
-    ListIteratorOf(it)->index++;
-}
-
-void
-ListIteratorPrevious(Morvane_Iterator *it)
-{
-    ListIteratorOf(it)->index--;
-}
-
-void
-ListIteratorForward(Morvane_Iterator *it, int count)
-{
-    ListIteratorOf(it)->index += count;
-}
-
-void
-ListIteratorBackward(Morvane_Iterator *it, int count)
-{
-    ListIteratorOf(it)->index -= count;
-}
-
 /* The element at the position, borrowed. Never called at end. */
 Tcl_Obj *
 ListIteratorRead(Morvane_Iterator *it)
 {
     ListIterator *listIt = ListIteratorOf(it);
-    if (listIt->index < 0 || listIt->index >= listIt->length) {
+    int index = listIt->position.index;
+    if (index < 0 || index >= listIt->position.length) {
 	Tcl_Panic("ListIteratorRead: failed to get list elements");
     }
-    return listIt->elements[listIt->index];
+    return listIt->elements[index];
 }
 
 void
@@ -73,35 +49,17 @@ ListIteratorFree(Morvane_Iterator *it)
     Tcl_Free(reinterpret_cast<char *>(it));
 }
 
-/* With another iterator: same position; without: past the last element. */
-int
-ListIteratorEqual(Morvane_Iterator *it, Morvane_Iterator *otherPtr)
-{
-    ListIterator *listIt = ListIteratorOf(it);
-    if (otherPtr) {
-	return listIt->index == ListIteratorOf(otherPtr)->index;
-    }
-    return listIt->index >= listIt->length;
-}
-
-/* The position as a new integer (reference count 0). */
-Tcl_Obj *
-ListIteratorIndex(Morvane_Iterator *it)
-{
-    return Tcl_NewIntObj(ListIteratorOf(it)->index);
-}
-
 const Morvane_IteratorInterface listIteratorInterface = {
     MORVANE_ITERATOR_FLAGS,
-    ListIteratorNext,
-    ListIteratorPrevious,
-    ListIteratorForward,
-    ListIteratorBackward,
+    morvane::PositionNext,
+    morvane::PositionPrevious,
+    morvane::PositionForward,
+    morvane::PositionBackward,
     ListIteratorRead,
     nullptr,
     ListIteratorFree,
-    ListIteratorEqual,
-    ListIteratorIndex,
+    morvane::PositionEqual,
+    morvane::PositionIndex,
 };
 
 /*
@@ -180,14 +138,11 @@ ListContainerBegin(Tcl_Interp *interp, Tcl_Obj *listPtr)
     }
     Tcl_IncrRefCount(copyPtr);
 
-    ListIterator *it = reinterpret_cast<ListIterator *>(
-	    Tcl_Alloc(sizeof(ListIterator)));
-    it->base.interfacePtr = &listIteratorInterface;
+    ListIterator *it = morvane::NewPositionalIterator<ListIterator>(
+	    &listIteratorInterface, length);
     it->containerPtr = copyPtr;
-    it->index = 0;
-    it->length = length;
     it->elements = elements;
-    return &it->base;
+    return &it->position.base;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
  */
 
 #include "sequenceInt.h"
+#include "positionalIterator.h"
+#include "valueRep.h"
 
 #include <algorithm>
 #include <climits>
@@ -52,13 +54,8 @@ NewSequence(int kind, int count)
 Tcl_Obj *
 NewSequenceValue(Morvane_Sequence *sequencePtr)
 {
-    Tcl_Obj *objPtr = Tcl_NewObj();
-    Tcl_InvalidateStringRep(objPtr);
-    objPtr->internalRep.twoPtrValue.ptr1 = sequencePtr;
-    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    objPtr->typePtr = &morvaneSequenceObjType.objType;
     sequencePtr->refCount++;
-    return objPtr;
+    return morvane::NewValueOf(&morvaneSequenceObjType.objType, sequencePtr);
 }
 
 /*
@@ -187,40 +184,16 @@ SetSequenceFromAny(Tcl_Interp *interp, Tcl_Obj *)
 
 /* --- Walks ------------------------------------------------------------- */
 
+/* The length of a walk is the sequence's count. */
 struct SequenceIterator {
-    Morvane_Iterator base;
+    morvane::PositionalIterator position;
     Morvane_Sequence *sequencePtr;	/* One hold on the record. */
-    int index;
 };
 
 inline SequenceIterator *
 SequenceIteratorOf(Morvane_Iterator *it)
 {
     return reinterpret_cast<SequenceIterator *>(it);
-}
-
-void
-SequenceIteratorNext(Morvane_Iterator *it)
-{
-    SequenceIteratorOf(it)->index++;
-}
-
-void
-SequenceIteratorPrevious(Morvane_Iterator *it)
-{
-    SequenceIteratorOf(it)->index--;
-}
-
-void
-SequenceIteratorForward(Morvane_Iterator *it, int count)
-{
-    SequenceIteratorOf(it)->index += count;
-}
-
-void
-SequenceIteratorBackward(Morvane_Iterator *it, int count)
-{
-    SequenceIteratorOf(it)->index -= count;
 }
 
 /* Repeat: the value, borrowed. Series: a new integer (reference count 0). */
@@ -232,7 +205,8 @@ SequenceIteratorRead(Morvane_Iterator *it)
     if (sequencePtr->kind == SEQUENCE_REPEAT) {
 	return sequencePtr->value;
     }
-    return Tcl_NewIntObj(MorvaneSeriesElement(sequencePtr, sequenceIt->index));
+    return Tcl_NewIntObj(MorvaneSeriesElement(sequencePtr,
+	    sequenceIt->position.index));
 }
 
 void
@@ -242,33 +216,17 @@ SequenceIteratorFree(Morvane_Iterator *it)
     Tcl_Free(reinterpret_cast<char *>(it));
 }
 
-int
-SequenceIteratorEqual(Morvane_Iterator *it, Morvane_Iterator *otherPtr)
-{
-    SequenceIterator *sequenceIt = SequenceIteratorOf(it);
-    if (otherPtr) {
-	return sequenceIt->index == SequenceIteratorOf(otherPtr)->index;
-    }
-    return sequenceIt->index >= sequenceIt->sequencePtr->count;
-}
-
-Tcl_Obj *
-SequenceIteratorIndex(Morvane_Iterator *it)
-{
-    return Tcl_NewIntObj(SequenceIteratorOf(it)->index);
-}
-
 const Morvane_IteratorInterface sequenceIteratorInterface = {
     MORVANE_ITERATOR_FLAGS,
-    SequenceIteratorNext,
-    SequenceIteratorPrevious,
-    SequenceIteratorForward,
-    SequenceIteratorBackward,
+    morvane::PositionNext,
+    morvane::PositionPrevious,
+    morvane::PositionForward,
+    morvane::PositionBackward,
     SequenceIteratorRead,
     nullptr,
     SequenceIteratorFree,
-    SequenceIteratorEqual,
-    SequenceIteratorIndex,
+    morvane::PositionEqual,
+    morvane::PositionIndex,
 };
 
 int
@@ -281,13 +239,12 @@ SequenceContainerLength(Tcl_Interp *, Tcl_Obj *objPtr, int *lengthPtr)
 Morvane_Iterator *
 SequenceContainerBegin(Tcl_Interp *, Tcl_Obj *objPtr)
 {
-    SequenceIterator *it = reinterpret_cast<SequenceIterator *>(
-	    Tcl_Alloc(sizeof(SequenceIterator)));
-    it->base.interfacePtr = &sequenceIteratorInterface;
-    it->sequencePtr = SequenceOf(objPtr);
-    it->sequencePtr->refCount++;
-    it->index = 0;
-    return &it->base;
+    Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    SequenceIterator *it = morvane::NewPositionalIterator<SequenceIterator>(
+	    &sequenceIteratorInterface, sequencePtr->count);
+    it->sequencePtr = sequencePtr;
+    sequencePtr->refCount++;
+    return &it->position.base;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
  */
 
 #include "sequenceInt.h"
+#include "subCommand.h"
 
 namespace {
 
@@ -29,44 +30,40 @@ GetCount(Tcl_Interp *interp, Tcl_Obj *objPtr, int *countPtr)
 }
 
 int
-SequenceRepeat(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+SequenceRepeat(const morvane::Call &call)
 {
-    if (objc < 4) {
-	Tcl_WrongNumArgs(interp, 2, objv, "<count> <value>");
+    if (call.objc < 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<count> <value>");
 	return TCL_ERROR;
     }
     int count;
-    if (!GetCount(interp, objv[2], &count)) {
+    if (!GetCount(call.interp, call.objv[2], &count)) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, MorvaneNewRepeat(count, objv[3]));
+    Tcl_SetObjResult(call.interp, MorvaneNewRepeat(count, call.objv[3]));
     return TCL_OK;
 }
 
 int
-SequenceSeries(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+SequenceSeries(const morvane::Call &call)
 {
-    if (objc < 4 || objc > 5) {
-	Tcl_WrongNumArgs(interp, 2, objv, "<start> <count> ?<increment>?");
+    if (call.objc < 4 || call.objc > 5) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<start> <count> ?<increment>?");
 	return TCL_ERROR;
     }
     int start, count, increment = 1;
-    if (Tcl_GetIntFromObj(interp, objv[2], &start) != TCL_OK
-	    || !GetCount(interp, objv[3], &count)
-	    || (objc == 5
-		&& Tcl_GetIntFromObj(interp, objv[4], &increment) != TCL_OK)) {
+    if (Tcl_GetIntFromObj(call.interp, call.objv[2], &start) != TCL_OK
+	    || !GetCount(call.interp, call.objv[3], &count)
+	    || (call.objc == 5 && Tcl_GetIntFromObj(call.interp, call.objv[4],
+		    &increment) != TCL_OK)) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, MorvaneNewSeries(start, count, increment));
+    Tcl_SetObjResult(call.interp, MorvaneNewSeries(start, count, increment));
     return TCL_OK;
 }
 
-struct SubCommand {
-    const char *name;
-    int (*proc)(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
-};
-
-const SubCommand subCommands[] = {
+const morvane::SubCommand subCommands[] = {
     {"repeat", SequenceRepeat},
     {"series", SequenceSeries},
     {nullptr, nullptr},
@@ -78,16 +75,7 @@ int
 Morvane_SequenceObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?<arg> ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subCommands,
-	    sizeof(SubCommand), "<sub command>", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return subCommands[index].proc(interp, objc, objv);
+    return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
 }
 
 extern "C" int

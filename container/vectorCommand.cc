@@ -8,6 +8,7 @@
  */
 
 #include "vectorInt.h"
+#include "subCommand.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ const Morvane_Option options[] = {
     {nullptr, 0, 0},
 };
 
-/* The words of one call, with the sub-command at objv[1]. */
-struct Call {
-    Tcl_Interp *interp;
-    int objc;
-    Tcl_Obj *const *objv;
-};
+using morvane::Call;
 
 /* A vector argument: a vector value, or the name of a live vector. */
 bool
@@ -122,16 +118,22 @@ CheckContents(const Call &call, int first, Tcl_Obj *vectorObj,
     return true;
 }
 
-/* Appends the contents of each argument in turn. */
+/*
+ * Adds the contents of each argument from word `first` on with `add`
+ * (append or prepend), in the order given or, for prepending, from the
+ * last argument to the first so that the groups keep the order given.
+ */
 int
-AppendContents(const Call &call, int first, Tcl_Obj *vectorObj)
+AddContents(const Call &call, int first, Tcl_Obj *vectorObj,
+	int (*add)(Tcl_Interp *, Tcl_Obj *, int, Tcl_Obj *const[]),
+	bool lastFirst)
 {
-    for (int i = first; i < call.objc; i++) {
+    for (int n = 0; n < call.objc - first; n++) {
+	int i = lastFirst ? call.objc - 1 - n : first + n;
 	int count;
 	Tcl_Obj **elements;
 	if (ContentsOf(call.interp, call.objv[i], &count, &elements) != TCL_OK
-		|| Morvane_VectorObjAppend(call.interp, vectorObj, count,
-			elements) != TCL_OK) {
+		|| add(call.interp, vectorObj, count, elements) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -140,18 +142,30 @@ AppendContents(const Call &call, int first, Tcl_Obj *vectorObj)
 
 /* --- Sub-commands ------------------------------------------------------ */
 
-int
-VectorAppend(const Call &call)
+/*
+ * The words of append and prepend: the vector, then options, then the
+ * arguments, which start at *argsPtr.
+ */
+bool
+VectorAndOptions(const Call &call, Tcl_Obj **vectorObjPtr, int *argsPtr,
+	int *flagsPtr)
 {
     if (call.objc < 3) {
 	Tcl_WrongNumArgs(call.interp, 2, call.objv,
 		"<vector> ?-contents? ?--? ?<arg> ...?");
-	return TCL_ERROR;
+	return false;
     }
-    Tcl_Obj *vectorObj = call.objv[2];
+    *vectorObjPtr = call.objv[2];
+    return GetVector(call.interp, *vectorObjPtr)
+	    && ParseOptions(call, 3, argsPtr, flagsPtr);
+}
+
+int
+VectorAppend(const Call &call)
+{
+    Tcl_Obj *vectorObj;
     int args, flags;
-    if (!GetVector(call.interp, vectorObj)
-	    || !ParseOptions(call, 3, &args, &flags)) {
+    if (!VectorAndOptions(call, &vectorObj, &args, &flags)) {
 	return TCL_ERROR;
     }
     if (args == call.objc) {
@@ -168,7 +182,7 @@ VectorAppend(const Call &call)
 		    != TCL_OK) {
 	return TCL_ERROR;
     }
-    return AppendContents(call, args, vectorObj);
+    return AddContents(call, args, vectorObj, Morvane_VectorObjAppend, false);
 }
 
 int
@@ -207,7 +221,8 @@ VectorCreate(const Call &call)
     }
     Tcl_Obj *vectorObj = Morvane_NewVectorObj(total, nullptr);
     Tcl_IncrRefCount(vectorObj);
-    int code = AppendContents(call, args, vectorObj);
+    int code = AddContents(call, args, vectorObj, Morvane_VectorObjAppend,
+	    false);
     if (code == TCL_OK) {
 	Tcl_SetObjResult(call.interp, vectorObj);
     }
@@ -295,15 +310,9 @@ VectorNarrow(const Call &)
 int
 VectorPrepend(const Call &call)
 {
-    if (call.objc < 3) {
-	Tcl_WrongNumArgs(call.interp, 2, call.objv,
-		"<vector> ?-contents? ?--? ?<arg> ...?");
-	return TCL_ERROR;
-    }
-    Tcl_Obj *vectorObj = call.objv[2];
+    Tcl_Obj *vectorObj;
     int args, flags;
-    if (!GetVector(call.interp, vectorObj)
-	    || !ParseOptions(call, 3, &args, &flags)) {
+    if (!VectorAndOptions(call, &vectorObj, &args, &flags)) {
 	return TCL_ERROR;
     }
     if (args == call.objc) {
@@ -318,17 +327,7 @@ VectorPrepend(const Call &call)
 	    "cannot prepend contents of a vector to itself", &total)) {
 	return TCL_ERROR;
     }
-    /* Last group first, so that the groups keep the order given. */
-    for (int i = call.objc - 1; i >= args; i--) {
-	int count;
-	Tcl_Obj **elements;
-	if (ContentsOf(call.interp, call.objv[i], &count, &elements) != TCL_OK
-		|| Morvane_VectorObjPrepend(call.interp, vectorObj, count,
-			elements) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-    }
-    return TCL_OK;
+    return AddContents(call, args, vectorObj, Morvane_VectorObjPrepend, true);
 }
 
 int
@@ -372,13 +371,8 @@ VectorReplace(const Call &call)
     return TCL_ERROR;
 }
 
-struct SubCommand {
-    const char *name;
-    int (*proc)(const Call &call);
-};
-
 /* In the order of the choices in Tcl's bad-choice message. */
-const SubCommand subCommands[] = {
+const morvane::SubCommand subCommands[] = {
     {"append", VectorAppend},
     {"contents", VectorContents},
     {"create", VectorCreate},
@@ -398,14 +392,5 @@ int
 Morvane_VectorObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?<arg> ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subCommands,
-	    sizeof(SubCommand), "<sub command>", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return subCommands[index].proc(Call{interp, objc, objv});
+    return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
 }

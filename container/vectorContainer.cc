@@ -8,6 +8,7 @@
 
 #include "vectorInt.h"
 #include "indexRule.h"
+#include "positionalIterator.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ namespace {
  * at the start (or fewer, if elements were removed meanwhile).
  */
 struct VectorIterator {
-    Morvane_Iterator base;
+    morvane::PositionalIterator position;
     Morvane_Vector *vectorPtr;	/* One hold on the record. */
-    int index;
-    int length;			/* The vector's length at the start. */
 };
 
 inline VectorIterator *
@@ -30,39 +29,16 @@ VectorIteratorOf(Morvane_Iterator *it)
     return reinterpret_cast<VectorIterator *>(it);
 }
 
-void
-VectorIteratorNext(Morvane_Iterator *it)
-{
-    VectorIteratorOf(it)->index++;
-}
-
-void
-VectorIteratorPrevious(Morvane_Iterator *it)
-{
-    VectorIteratorOf(it)->index--;
-}
-
-void
-VectorIteratorForward(Morvane_Iterator *it, int count)
-{
-    VectorIteratorOf(it)->index += count;
-}
-
-void
-VectorIteratorBackward(Morvane_Iterator *it, int count)
-{
-    VectorIteratorOf(it)->index -= count;
-}
-
 /* The live element at the position, borrowed. Never called at end. */
 Tcl_Obj *
 VectorIteratorRead(Morvane_Iterator *it)
 {
     VectorIterator *vectorIt = VectorIteratorOf(it);
-    if (vectorIt->index < 0 || vectorIt->index >= vectorIt->vectorPtr->length) {
+    int index = vectorIt->position.index;
+    if (index < 0 || index >= vectorIt->vectorPtr->length) {
 	Tcl_Panic("VectorIteratorRead: failed to get vector elements");
     }
-    return vectorIt->vectorPtr->elements[vectorIt->index];
+    return vectorIt->vectorPtr->elements[index];
 }
 
 void
@@ -72,34 +48,26 @@ VectorIteratorFree(Morvane_Iterator *it)
     Tcl_Free(reinterpret_cast<char *>(it));
 }
 
+/* At end also when elements were removed behind the walk. */
 int
 VectorIteratorEqual(Morvane_Iterator *it, Morvane_Iterator *otherPtr)
 {
-    VectorIterator *vectorIt = VectorIteratorOf(it);
-    if (otherPtr) {
-	return vectorIt->index == VectorIteratorOf(otherPtr)->index;
-    }
-    return vectorIt->index >= vectorIt->length
-	    || vectorIt->index >= vectorIt->vectorPtr->length;
-}
-
-Tcl_Obj *
-VectorIteratorIndex(Morvane_Iterator *it)
-{
-    return Tcl_NewIntObj(VectorIteratorOf(it)->index);
+    return morvane::PositionEqual(it, otherPtr) || (otherPtr == nullptr
+	    && VectorIteratorOf(it)->position.index
+		    >= VectorIteratorOf(it)->vectorPtr->length);
 }
 
 const Morvane_IteratorInterface vectorIteratorInterface = {
     MORVANE_ITERATOR_FLAGS,
-    VectorIteratorNext,
-    VectorIteratorPrevious,
-    VectorIteratorForward,
-    VectorIteratorBackward,
+    morvane::PositionNext,
+    morvane::PositionPrevious,
+    morvane::PositionForward,
+    morvane::PositionBackward,
     VectorIteratorRead,
     nullptr,
     VectorIteratorFree,
     VectorIteratorEqual,
-    VectorIteratorIndex,
+    morvane::PositionIndex,
 };
 
 /*
@@ -161,11 +129,7 @@ VectorContainerSet(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *keyPtr,
 	    &index)) {
 	return TCL_ERROR;
     }
-    Tcl_IncrRefCount(valuePtr);
-    Tcl_Obj *oldPtr = vectorPtr->elements[index];
-    vectorPtr->elements[index] = valuePtr;
-    Tcl_DecrRefCount(oldPtr);
-    return TCL_OK;
+    return Morvane_VectorObjSetElement(nullptr, vectorObj, index, valuePtr);
 }
 
 int
@@ -194,14 +158,11 @@ VectorContainerBegin(Tcl_Interp *, Tcl_Obj *vectorObj)
 {
     Morvane_Vector *vectorPtr = RecordOf(vectorObj,
 	    "VectorContainerBegin failed to get vector length");
-    VectorIterator *it = reinterpret_cast<VectorIterator *>(
-	    Tcl_Alloc(sizeof(VectorIterator)));
-    it->base.interfacePtr = &vectorIteratorInterface;
+    VectorIterator *it = morvane::NewPositionalIterator<VectorIterator>(
+	    &vectorIteratorInterface, vectorPtr->length);
     it->vectorPtr = vectorPtr;
     vectorPtr->refCount++;
-    it->index = 0;
-    it->length = vectorPtr->length;
-    return &it->base;
+    return &it->position.base;
 }
 
 } // namespace

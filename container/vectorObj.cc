@@ -10,7 +10,7 @@
 
 #include "vectorInt.h"
 #include "indexRule.h"
-#include "opaqueName.h"
+#include "valueRep.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -80,13 +80,8 @@ StoreValues(Tcl_Obj **slots, int objc, Tcl_Obj *const objv[])
 Tcl_Obj *
 NewVectorValue(Morvane_Vector *vectorPtr)
 {
-    Tcl_Obj *objPtr = Tcl_NewObj();
-    Tcl_InvalidateStringRep(objPtr);
-    objPtr->internalRep.twoPtrValue.ptr1 = vectorPtr;
-    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    objPtr->typePtr = &morvaneVectorObjType.objType;
     vectorPtr->refCount++;
-    return objPtr;
+    return morvane::NewValueOf(&morvaneVectorObjType.objType, vectorPtr);
 }
 
 /* The record of a vector value; NULL (message appended) for other values. */

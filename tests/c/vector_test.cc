@@ -314,8 +314,11 @@ TEST_F(VectorApi, LoopReleasesOnEveryPath)
     Tcl_SetVar2Ex(interp, "v", nullptr, v, 0);
     int before = Record(v)->refCount;
     const char *scripts[] = {
-	"loop x $v {}", "loop x $v break", "catch {loop x $v {error e}}",
-	"proc p {v} {loop x $v {return 1}}; p $v", "catch {loop x $v {array set x {}}}",
+	"loop x $v {}",
+	"loop x $v break",
+	"catch {loop x $v {error e}}",
+	"proc p {v} {loop x $v {return 1}}; p $v",
+	"catch {loop x $v {array set x {}}}",
 	"catch {loop {a(1) a} $v {}}",
     };
     for (const char *script : scripts) {
