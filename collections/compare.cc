@@ -8,6 +8,7 @@
  */
 
 #include "collections/compareInt.h"
+#include "collections/stringOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,27 +21,14 @@ int morvaneCompareSlot = 0;
 
 namespace {
 
-/*
- * String order: bytes compared as signed 8-bit values (so bytes from 0x80
- * up sort before ASCII), a proper prefix before the longer string.
- * Returns -1, 0 or 1.
- */
+/* String order (stringOrder.h); returns -1, 0 or 1. */
 int
 StringCompare(Tcl_Obj *a, Tcl_Obj *b)
 {
     int lengthA, lengthB;
-    const signed char *bytesA = reinterpret_cast<const signed char *>(
-	    Tcl_GetStringFromObj(a, &lengthA));
-    const signed char *bytesB = reinterpret_cast<const signed char *>(
-	    Tcl_GetStringFromObj(b, &lengthB));
-    int common = std::min(lengthA, lengthB);
-
-    for (int i = 0; i < common; i++) {
-	if (bytesA[i] != bytesB[i]) {
-	    return bytesA[i] < bytesB[i] ? -1 : 1;
-	}
-    }
-    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+    const char *bytesA = Tcl_GetStringFromObj(a, &lengthA);
+    const char *bytesB = Tcl_GetStringFromObj(b, &lengthB);
+    return MorvaneStringOrder(bytesA, lengthA, bytesB, lengthB);
 }
 
 int

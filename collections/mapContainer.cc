@@ -23,7 +23,9 @@ void
 MapIteratorNext(Morvane_Iterator *iterPtr)
 {
     MapIterator *it = reinterpret_cast<MapIterator *>(iterPtr);
-    if (it->nodePtr) {
+    if (it->advanced) {
+	it->advanced = 0;
+    } else if (it->nodePtr) {
 	it->nodePtr = MapSuccessor(it->nodePtr);
     }
 }
@@ -97,6 +99,7 @@ MapContainerBegin(Tcl_Interp *, Tcl_Obj *containerPtr)
     it->interfacePtr = &mapIteratorInterface;
     it->mapPtr = mapPtr;
     it->nodePtr = MapFirstNode(mapPtr, &cursor);
+    it->advanced = 0;
     it->nextPtr = mapPtr->iterators;
     mapPtr->iterators = it;
     mapPtr->refCount++;

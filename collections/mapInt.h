@@ -12,6 +12,8 @@
 #define MORVANE_BUILD_MAP
 #include "morvane.h"
 
+#include <cstdint>
+
 typedef struct Morvane_MapNode Morvane_MapNode;
 typedef struct MapIterator MapIterator;
 
@@ -27,6 +29,9 @@ struct Morvane_MapNode {
     Tcl_Obj *value;
     Morvane_MapNode *right;	/* Greater keys. */
     int red;			/* 1 red, 0 black. */
+    uint64_t keyPrefix;		/* MorvaneStringPrefix of the key's string:
+				 * most string comparisons end on it without
+				 * reading the key object. */
 };
 
 /*
@@ -56,6 +61,9 @@ struct MapIterator {
     const Morvane_IteratorInterface *interfacePtr;
     Morvane_Map *mapPtr;		/* One count and one iterCount held. */
     Morvane_MapNode *nodePtr;		/* Current node; null past the end. */
+    int advanced;			/* 1: the current node was removed and
+					 * nodePtr already holds the next one,
+					 * so the next step stays. */
     MapIterator *nextPtr;		/* Next live iterator of the map. */
 };
 
@@ -71,6 +79,15 @@ extern "C" Morvane_ObjType morvaneMapObjType;
 /* Interface records of the type, set by Morvanemap_Init. */
 extern const Morvane_OpaqueInterface morvaneMapOpaqueInterface;
 extern const Morvane_ContainerInterface morvaneMapContainerInterface;
+
+/*
+ * Set once per process by Morvanemap_Init: Tcl's "string" type and the
+ * string comparison that Morvane::Compare chooses for plain strings, so
+ * that the tree compares keys of mixed or plain types without asking for
+ * the choice at every node.
+ */
+extern const Tcl_ObjType *morvaneMapStringType;
+extern Morvane_CompareInterface *morvaneMapStringComparison;
 
 /* The record held by a value of the map type. */
 inline Morvane_Map *

@@ -6,6 +6,9 @@
 
 #include "collections/mapInt.h"
 
+const Tcl_ObjType *morvaneMapStringType = nullptr;
+Morvane_CompareInterface *morvaneMapStringComparison = nullptr;
+
 namespace {
 
 int initialised = 0;
@@ -33,6 +36,13 @@ Morvanemap_Init(Tcl_Interp *interp)
     }
     if (!initialised) {
 	initialised = 1;
+	morvaneMapStringType = Tcl_GetObjType("string");
+	Tcl_Obj *plainA = Tcl_NewObj();
+	Tcl_Obj *plainB = Tcl_NewObj();
+	morvaneMapStringComparison =
+		Morvane_GetCompareInterface(nullptr, plainA, plainB, 0);
+	Tcl_DecrRefCount(plainA);
+	Tcl_DecrRefCount(plainB);
 	Morvane_ObjTypeSetInterface(&morvaneMapObjType.objType,
 		"morvane::opaque",
 		const_cast<Morvane_OpaqueInterface *>(

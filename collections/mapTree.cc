@@ -9,6 +9,7 @@
  */
 
 #include "collections/mapInt.h"
+#include "collections/stringOrder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,13 +38,57 @@ IsRed(const Morvane_MapNode *node)
     return node != nullptr && node->red;
 }
 
-/* Every comparison of a key with a node's key. */
-inline int
-CompareKeys(Tcl_Interp *interp, Tcl_Obj *keyPtr, Morvane_MapNode *node,
-	int *orderPtr)
-{
-    return Morvane_CompareObjs(interp, keyPtr, node->key, 0, orderPtr);
-}
+/*
+ * The comparison of one key with the node keys met by one descent, in the
+ * order of Morvane_CompareObjs with flags 0: by the compare interface of
+ * the key's type for node keys of that type when Morvane::Compare chooses
+ * one for it, otherwise as strings. The choice is asked once per descent
+ * (no type of the system offers an interface, so it is the string order),
+ * and a string comparison looks at the node's prefix word first.
+ */
+class KeyOrder {
+public:
+    KeyOrder(Tcl_Interp *interp, Tcl_Obj *keyPtr)
+	: interp_(interp), keyPtr_(keyPtr)
+    {
+	const Tcl_ObjType *typePtr = keyPtr->typePtr;
+	if (typePtr != nullptr && typePtr != morvaneMapStringType) {
+	    byInterface_ = Morvane_GetCompareInterface(interp, keyPtr, keyPtr,
+		    0) != morvaneMapStringComparison;
+	    /* The choice may have turned the key into the value it names. */
+	    interfaceType_ = keyPtr->typePtr;
+	}
+    }
+
+    int Compare(const Morvane_MapNode *node, int *orderPtr)
+    {
+	if (byInterface_ && node->key->typePtr == interfaceType_) {
+	    return Morvane_CompareObjs(interp_, keyPtr_, node->key, 0,
+		    orderPtr);
+	}
+	if (bytes_ == nullptr) {
+	    bytes_ = Tcl_GetStringFromObj(keyPtr_, &length_);
+	    prefix_ = MorvaneStringPrefix(bytes_, length_);
+	}
+	if (prefix_ != node->keyPrefix) {
+	    *orderPtr = prefix_ < node->keyPrefix ? -1 : 1;
+	    return TCL_OK;
+	}
+	int nodeLength;
+	const char *nodeBytes = Tcl_GetStringFromObj(node->key, &nodeLength);
+	*orderPtr = MorvaneStringOrder(bytes_, length_, nodeBytes, nodeLength);
+	return TCL_OK;
+    }
+
+private:
+    Tcl_Interp *interp_;
+    Tcl_Obj *keyPtr_;
+    bool byInterface_ = false;
+    const Tcl_ObjType *interfaceType_ = nullptr;
+    const char *bytes_ = nullptr;
+    int length_ = 0;
+    uint64_t prefix_ = 0;
+};
 
 /* The link that holds node: the root, or its parent's left or right. */
 Morvane_MapNode **
@@ -178,10 +223,11 @@ int
 FindNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	Morvane_MapNode **nodePtr)
 {
+    KeyOrder order(interp, keyPtr);
     Morvane_MapNode *node = mapPtr->root;
     while (node) {
 	int c;
-	if (CompareKeys(interp, keyPtr, node, &c) != TCL_OK) {
+	if (order.Compare(node, &c) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (c == 0) {
@@ -256,13 +302,14 @@ MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	return node;
     }
 
+    KeyOrder order(interp, keyPtr);
     Morvane_MapNode *parent = nullptr;
     int c = 0;
     node = mapPtr->root;
 
     while (node) {
 	parent = node;
-	if (CompareKeys(interp, keyPtr, node, &c) != TCL_OK) {
+	if (order.Compare(node, &c) != TCL_OK) {
 	    return nullptr;
 	}
 	if (c == 0) {
@@ -283,6 +330,9 @@ MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
     std::memset(node, 0, sizeof(Morvane_MapNode));
     node->key = keyPtr;
     Tcl_IncrRefCount(keyPtr);
+    int length;
+    const char *bytes = Tcl_GetStringFromObj(keyPtr, &length);
+    node->keyPrefix = MorvaneStringPrefix(bytes, length);
     if (parent == nullptr) {
 	mapPtr->root = node;
     } else {
@@ -455,7 +505,8 @@ MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c)
  *	it and lowers the count. A node with two children is replaced by its
  *	successor node (nodes are relinked, never their contents moved), so
  *	every other node keeps its key and its place in the order; an
- *	iterator standing on the node moves on to the next one first.
+ *	iterator standing on the node moves on to the next one first, and
+ *	its next step then stays there.
  */
 void
 MapRemoveNode(Tcl_Interp *, Morvane_Map *mapPtr, Morvane_MapNode *node)
@@ -463,6 +514,7 @@ MapRemoveNode(Tcl_Interp *, Morvane_Map *mapPtr, Morvane_MapNode *node)
     for (MapIterator *it = mapPtr->iterators; it; it = it->nextPtr) {
 	if (it->nodePtr == node) {
 	    it->nodePtr = MapSuccessor(node);
+	    it->advanced = 1;
 	}
     }
 
@@ -566,6 +618,7 @@ MapCopyTree(Morvane_MapNode *node, Morvane_MapNode *parent)
     }
     copy->right = MapCopyTree(node->right, copy);
     copy->red = node->red;
+    copy->keyPrefix = node->keyPrefix;
     return copy;
 }
 

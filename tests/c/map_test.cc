@@ -463,7 +463,10 @@ TEST_F(MapTest, RemovalDuringAWalkMovesTheIteratorOn)
     MapRemoveNode(interp, mapPtr, MapFindNode(interp, mapPtr, ObjRef("a")));
     MapRemoveNode(interp, mapPtr, MapFindNode(interp, mapPtr, ObjRef("d")));
     EXPECT_TRUE(CheckTree(mapPtr).empty());
+    /* As a walk does after its body: step on, then read. Both iterators
+     * lost their node and stand on c, where the step stays. */
     for (Morvane_Iterator *it : {first, second}) {
+	it->interfacePtr->nextProc(it);
 	while (!it->interfacePtr->equalProc(it, nullptr)) {
 	    seen += StringOf(it->interfacePtr->indexProc(it));
 	    it->interfacePtr->nextProc(it);
