@@ -1,7 +1,8 @@
 /*
  * map.cc --
  *
- *	Client commands over the Morvane::Map and Morvane::Compare tables:
+ *	Client commands over the Morvane::Map and Morvane::Compare tables,
+ *	each bound on first use:
  *	    client::mapfill ?<key> <value> ...?	a new map, filled pair by pair
  *	    client::mapset <map> <key> <value>	Morvane_MapObjSet
  *	    client::mapget <map> <key>		Morvane_MapObjGet
@@ -21,10 +22,33 @@
 namespace {
 
 int
+BindMap(Tcl_Interp *interp)
+{
+    if (morvaneMapStubsPtr == nullptr
+	    && Morvane_InitMapStubs(interp, "0.1", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+int
+BindCompare(Tcl_Interp *interp)
+{
+    if (morvaneCompareStubsPtr == nullptr
+	    && Morvane_InitCompareStubs(interp, "0.1", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+int
 MapFillCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc % 2 != 1) {
 	Tcl_WrongNumArgs(interp, 1, objv, "?key value ...?");
+	return TCL_ERROR;
+    }
+    if (BindMap(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *mapPtr = Morvane_NewMapObj();
@@ -48,6 +72,9 @@ MapSetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "map key value");
 	return TCL_ERROR;
     }
+    if (BindMap(interp) != TCL_OK) {
+	return TCL_ERROR;
+    }
     return Morvane_MapObjSet(interp, objv[1], objv[2], objv[3]);
 }
 
@@ -56,6 +83,9 @@ MapGetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "map key");
+	return TCL_ERROR;
+    }
+    if (BindMap(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *valuePtr = Morvane_MapObjGet(interp, objv[1], objv[2]);
@@ -71,6 +101,9 @@ MapResetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "value");
+	return TCL_ERROR;
+    }
+    if (BindMap(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *copyPtr = Tcl_DuplicateObj(objv[1]);
@@ -95,7 +128,11 @@ CompareCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "?-lists? operator a b");
 	return TCL_ERROR;
     }
-    /* Built at each call: the names stand for slots of the bound table. */
+    if (BindCompare(interp) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    /* Built at each call: the names stand for slots of the bound table,
+     * which is bound by now. */
     struct {
 	const char *name;
 	CompareProc *proc;
@@ -131,6 +168,9 @@ SameComparisonCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "a b c d");
 	return TCL_ERROR;
     }
+    if (BindCompare(interp) != TCL_OK) {
+	return TCL_ERROR;
+    }
     Morvane_CompareInterface *first =
 	    Morvane_GetCompareInterface(interp, objv[1], objv[2], 0);
     Morvane_CompareInterface *second =
@@ -142,10 +182,6 @@ SameComparisonCmd(ClientData, Tcl_Interp *interp, int objc,
 int
 InitMap(Tcl_Interp *interp)
 {
-    if (Morvane_InitCompareStubs(interp, "0.1", 0) == nullptr
-	    || Morvane_InitMapStubs(interp, "0.1", 0) == nullptr) {
-	return TCL_ERROR;
-    }
     Tcl_CreateObjCommand(interp, "client::mapfill", MapFillCmd, nullptr,
 	    nullptr);
     Tcl_CreateObjCommand(interp, "client::mapset", MapSetCmd, nullptr,
