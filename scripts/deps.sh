@@ -7,7 +7,7 @@ command -v g++ >/dev/null || morvane_need+=(g++)
 command -v make >/dev/null || morvane_need+=(make)
 command -v tclsh8.6 >/dev/null || morvane_need+=(tcl8.6)
 [ -f /usr/include/tcl8.6/tcl-private/generic/tclInt.h ] || morvane_need+=(tcl8.6-dev)
-[ -f /usr/include/gtest/gtest.h ] || morvane_need+=(libgtest-dev)
+[ -f /usr/src/googletest/CMakeLists.txt ] || morvane_need+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || morvane_need+=(libbenchmark-dev)
 if [ ${#morvane_need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then

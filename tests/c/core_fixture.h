@@ -54,6 +54,21 @@ protected:
 
     std::string Result() const { return Tcl_GetStringResult(interp); }
 
+    /* The error code of the interpreter's current error. */
+    std::string ErrorCode()
+    {
+	Tcl_Obj *optionsPtr = Tcl_GetReturnOptions(interp, TCL_ERROR);
+	Tcl_IncrRefCount(optionsPtr);
+	Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1);
+	Tcl_Obj *codePtr = nullptr;
+	Tcl_IncrRefCount(key);
+	Tcl_DictObjGet(nullptr, optionsPtr, key, &codePtr);
+	std::string code = codePtr ? Tcl_GetString(codePtr) : "";
+	Tcl_DecrRefCount(key);
+	Tcl_DecrRefCount(optionsPtr);
+	return code;
+    }
+
     Tcl_Interp *interp = nullptr;
 };
 

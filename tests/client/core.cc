@@ -5,6 +5,8 @@
  *	    client::slot <interface>	    Morvane_InterfaceGetSlot
  *	    client::wrongtype <value>	    Morvane_WrongTypeError against "list"
  *	    client::isopaque <value>	    Morvane_IsOpaqueObject (1 or 0)
+ *	    client::panic <message>	    Tcl_Panic, to see the library's
+ *					    panic procedure at work
  */
 
 #include "client.h"
@@ -47,8 +49,20 @@ IsOpaqueCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 }
 
 int
+PanicCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "message");
+	return TCL_ERROR;
+    }
+    Tcl_Panic("%s", Tcl_GetString(objv[1]));
+    return TCL_ERROR;
+}
+
+int
 InitCore(Tcl_Interp *interp)
 {
+    Tcl_CreateObjCommand(interp, "client::panic", PanicCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "client::slot", SlotCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "client::wrongtype", WrongTypeCmd, nullptr,
 	    nullptr);

@@ -1,0 +1,202 @@
+# The measured pairs: each operation of the library beside the core-Tcl
+# code a Tcl programmer would write instead. Single-element operations are
+# compared with the same core command called through a variable, which
+# takes the same dispatch path as an extension's command (a literal
+# `lindex` would be compiled inline). The scripts run in ::bench::data.
+
+# Helpers for the scripts.
+namespace eval bench {}
+
+# A list of `count` random integers in [0, n).
+proc bench::randomInts {count n} {
+    set result {}
+    for {set i 0} {$i < $count} {incr i} {
+	lappend result [expr {int(rand() * $n)}]
+    }
+    return $result
+}
+
+# A list of `count` random keys out of k0 ... k<n-1>, as fresh strings (not
+# the key objects the containers hold).
+proc bench::randomKeys {count n} {
+    set result {}
+    for {set i 0} {$i < $count} {incr i} {
+	lappend result k[expr {int(rand() * $n)}]
+    }
+    return $result
+}
+
+# The list 0 1 ... n-1, each element an object of its own.
+proc bench::iota {n} {
+    set result {}
+    for {set i 0} {$i < $n} {incr i} {
+	lappend result $i
+    }
+    return $result
+}
+
+# The flat list k0 0 k1 1 ... of n keys and values.
+proc bench::keyValues {n} {
+    set result {}
+    for {set i 0} {$i < $n} {incr i} {
+	lappend result k$i $i
+    }
+    return $result
+}
+
+bench::pair floor -title "floor: a do-nothing C command" \
+    -vars {l nop} -setup {
+	set l {a b}
+	set nop bench::nop
+    } -keys {bench::randomInts $__count 2} \
+    -lib {bench::nop $l $k} \
+    -core {$nop $l $k}
+
+# --- Vectors ---------------------------------------------------------------
+
+set bench::vectorSetup {
+    set l [bench::iota $n]
+    set v [morvane::vector create -contents $l]
+    set x y
+    set li lindex
+    set ls lset
+    set la lappend
+}
+
+bench::pair vector.getx -title "read one element" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v x li ls la} -setup $bench::vectorSetup \
+    -keys {bench::randomInts $__count $n} \
+    -lib {morvane::getx $v $k} \
+    -core {$li $l $k}
+
+bench::pair vector.setx -title "write one element" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v x li ls la} -setup $bench::vectorSetup \
+    -keys {bench::randomInts $__count $n} \
+    -lib {morvane::setx $v $k $x} \
+    -core {$ls l $k $x}
+
+# Every batch starts again from n elements.
+bench::pair vector.append -title "append one element" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {base l v x li ls la} -setup {
+	set base [bench::iota $n]
+	set x y
+	set la lappend
+    } -reset {
+	set v [morvane::vector create -contents $base]
+	set l [list {*}$base]
+    } \
+    -lib {morvane::vector append $v $x} \
+    -core {$la l $x}
+
+bench::pair vector.loop -title "walk all elements" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v x li ls la} -setup $bench::vectorSetup \
+    -per {return $n} \
+    -lib {morvane::loop x $v {}} \
+    -core {foreach x $l {}}
+
+# Few keys: the list side copies all n elements on every call.
+bench::pair vector.modify -title "change one element of an argument" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v x} -setup {
+	set l [bench::iota $n]
+	set v [morvane::vector create -contents $l]
+	set x y
+	proc modifyVector {v i x} {morvane::setx $v $i $x}
+	proc modifyList {l i x} {lset l $i $x}
+    } -keys {bench::randomInts 20 $n} \
+    -lib {modifyVector $v $k $x} \
+    -core {modifyList $l $k $x}
+
+# --- Sequences -------------------------------------------------------------
+
+bench::pair sequence.loop -title "count 0 ... n-1" \
+    -requires {Morvane::Container Morvane::Sequence} -sizes 1 \
+    -vars {len x i} -setup {set len $n} \
+    -per {return $n} \
+    -lib {morvane::loop x [morvane::sequence series 0 $len] {}} \
+    -core {for {set i 0} {$i < $len} {incr i} {}}
+
+# --- Maps and hashes -------------------------------------------------------
+
+bench::pair map.getx -title "read a random key" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d} -setup {
+	set m [morvane::map create [bench::keyValues $n]]
+	set d [dict create {*}[bench::keyValues $n]]
+    } -keys {bench::randomKeys $__count $n} \
+    -lib {morvane::getx $m $k} \
+    -core {dict get $d $k}
+
+bench::pair map.setx -title "write a random key" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d x} -setup {
+	set m [morvane::map create [bench::keyValues $n]]
+	set d [dict create {*}[bench::keyValues $n]]
+	set x y
+    } -keys {bench::randomKeys $__count $n} \
+    -lib {morvane::setx $m $k $x} \
+    -core {dict set d $k $x}
+
+bench::pair map.names -title "sorted keys" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d} -setup {
+	set m [morvane::map create [bench::keyValues $n]]
+	set d [dict create {*}[bench::keyValues $n]]
+    } -per {return $n} \
+    -lib {morvane::map names $m} \
+    -core {lsort [dict keys $d]}
+
+bench::pair hash.getx -title "read a random key" \
+    -requires Morvane::Hash -sizes 1 \
+    -vars {h d} -setup {
+	set h [morvane::hash create [bench::keyValues $n]]
+	set d [dict create {*}[bench::keyValues $n]]
+    } -keys {bench::randomKeys $__count $n} \
+    -lib {morvane::getx $h $k} \
+    -core {dict get $d $k}
+
+bench::pair hash.setx -title "write a random key" \
+    -requires Morvane::Hash -sizes 1 \
+    -vars {h d x} -setup {
+	set h [morvane::hash create [bench::keyValues $n]]
+	set d [dict create {*}[bench::keyValues $n]]
+	set x y
+    } -keys {bench::randomKeys $__count $n} \
+    -lib {morvane::setx $h $k $x} \
+    -core {dict set d $k $x}
+
+# --- Command objects -------------------------------------------------------
+
+bench::pair lambda.apply -title "call a lambda" \
+    -requires Morvane::Lambda \
+    -vars {f lambda x} -setup {
+	set f [morvane::lambda x {set x}]
+	set lambda {x {set x}}
+	set x 1
+    } \
+    -lib {$f $x} \
+    -core {apply $lambda $x}
+
+bench::pair lambda.proc -title "call a lambda" \
+    -requires Morvane::Lambda \
+    -vars {f x} -setup {
+	set f [morvane::lambda x {set x}]
+	set x 1
+	proc identity {x} {set x}
+    } \
+    -lib {$f $x} \
+    -core {identity $x}
+
+bench::pair curry -title "call a curried command" \
+    -requires Morvane::Curry \
+    -vars {c prefix x} -setup {
+	set c [morvane::curry bench::nop a]
+	set prefix {bench::nop a}
+	set x 1
+    } \
+    -lib {$c $x} \
+    -core {{*}$prefix $x}

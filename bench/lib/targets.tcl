@@ -1,0 +1,102 @@
+# The speed and memory targets: the ratio of the library's median time (or
+# memory) to core Tcl's, measured in one run. They are reported, never
+# enforced: a missed target is a finding for the owners of the code.
+#
+# Each row: operation, what it is compared with, kind, pairs, limit, sizes.
+#   ratio   the worst median ratio of the pairs at the sizes must be <= limit
+#   floor   the worst time of the pairs' library side above the floor must
+#           be <= limit nanoseconds
+#   memory  the peak-memory ratio of the memory results must be <= limit
+# Sizes "all" means every size measured; "-" a size-independent pair.
+
+namespace eval bench {
+    variable targets {
+	{{morvane::getx $v $i on a vector} {$li $l $i (li = lindex)}
+	    ratio vector.getx 1.1 all}
+	{{morvane::setx $v $i $x on a vector} {$ls l $i $x (ls = lset)}
+	    ratio vector.setx 1.1 all}
+	{{morvane::vector append $v $x} {$la l $x (la = lappend)}
+	    ratio vector.append 1.1 all}
+	{{any single-element operation above} {the floor (ns above it)}
+	    floor {vector.getx vector.setx vector.append} 30 all}
+	{{morvane::loop x $v {}} {foreach x $l {}}
+	    ratio vector.loop 1.2 all}
+	{{morvane::loop x [morvane::sequence series 0 $n] {}} {for {set i 0} ...}
+	    ratio sequence.loop 1.0 all}
+	{{modify one element of a 1,000,000-element vector in a proc}
+	    {the same with a list (copy on write)}
+	    ratio vector.modify 0.01 1000000}
+	{{morvane::getx, setx on a 100,000-key map} {dict get, dict set}
+	    ratio {map.getx map.setx} 3.0 100000}
+	{{morvane::map names $m (sorted)} {lsort [dict keys $d]}
+	    ratio map.names 0.5 100000}
+	{{morvane::getx, setx on a 100,000-key hash} {dict get, dict set}
+	    ratio {hash.getx hash.setx} 1.2 100000}
+	{{$f $x with a lambda} {apply $lambda $x}
+	    ratio lambda.apply 1.0 -}
+	{{$f $x with a lambda} {a proc call}
+	    ratio lambda.proc 1.1 -}
+	{{$c $x with a curried command} {{*}$prefix $x}
+	    ratio curry 1.1 -}
+	{{memory per element, vector of 1,000,000} {list}
+	    memory mem.vector 1.05 -}
+    }
+}
+
+# Judges every target against the results. Returns rows
+# {operation compared limit measured where verdict}; verdict is "met",
+# "MISSED" or "not measured".
+proc bench::JudgeTargets {results memory} {
+    variable targets
+    set floor ""
+    foreach r $results {
+	if {[dict get $r id] eq "floor" && ![dict exists $r error]} {
+	    set floor [dict get $r lib]
+	}
+    }
+    set rows {}
+    foreach target $targets {
+	lassign $target operation compared kind ids limit sizes
+	set worst ""
+	set where ""
+	set pool [expr {$kind eq "memory" ? $memory : $results}]
+	foreach r $pool {
+	    if {[dict get $r id] ni $ids || [dict exists $r error]
+		    || ![dict exists $r ratio]} {
+		continue
+	    }
+	    if {$sizes ne "all" && $sizes ne "-"
+		    && [dict get $r size] ni $sizes} {
+		continue
+	    }
+	    switch -- $kind {
+		floor {
+		    if {$floor eq ""} {
+			continue
+		    }
+		    set value [expr {[dict get $r lib] - $floor}]
+		}
+		default {
+		    set value [dict get $r ratio]
+		}
+	    }
+	    if {$worst eq "" || $value > $worst} {
+		set worst $value
+		set where [dict get $r id]
+		if {[dict get $r size] ne "-"} {
+		    append where " n=[dict get $r size]"
+		}
+	    }
+	}
+	if {$worst eq ""} {
+	    set verdict "not measured"
+	    set measured -
+	} else {
+	    set verdict [expr {$worst <= $limit ? "met" : "MISSED"}]
+	    set measured [format [expr {$kind eq "floor" ? "%.1f ns" : "%.3f"}] $worst]
+	}
+	set shown [expr {$kind eq "floor" ? "<= $limit ns" : "<= $limit"}]
+	lappend rows [list $operation $compared $shown $measured $where $verdict]
+    }
+    return $rows
+}
