@@ -80,8 +80,9 @@ TEST_F(CommandTest, CommandObjectRefusesAnotherOpaqueType)
     ObjRef f(Lambda("", "return x"));
     ASSERT_EQ(CallAsCommand(f, "1"), "ERROR: wrong # args: should be \"{"
 	    + std::string(Tcl_GetString(f)) + "}\"");
-    Eval("morvane::curry list");
+    ASSERT_EQ(Tcl_EvalEx(interp, "morvane::curry list", -1, 0), TCL_OK);
     const Tcl_ObjType *curriedType = Tcl_GetObjResult(interp)->typePtr;
+    ASSERT_NE(curriedType, nullptr);
     ASSERT_EQ(f.get()->typePtr, cmdNameType);
     EXPECT_EQ(Morvane_ConvertToOpaqueType(interp, f, curriedType), TCL_ERROR);
     EXPECT_EQ(Result(), "expecting opaque object of type \"morvane::curried\", "
