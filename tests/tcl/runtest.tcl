@@ -15,6 +15,10 @@ if {[info exists env(ASAN_OPTIONS)]} {
 
 set file [lindex $argv 0]
 configure -verbose {error skip} -singleproc 1 -testdir [file dirname $file]
+# Cases a special build cannot run (see scripts/leakcheck.sh).
+if {[info exists env(MORVANE_TEST_SKIP)]} {
+    configure -skip $env(MORVANE_TEST_SKIP)
+}
 
 # Shared helpers for the test files.
 source [file join [file dirname [info script]] common.tcl]
