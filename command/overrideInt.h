@@ -12,6 +12,7 @@
 #define MORVANE_BUILD_OVERRIDE
 #include "morvane.h"
 #include "tclInternals.h"
+#include "nreCommand.h"
 
 struct Original;
 
@@ -83,7 +84,7 @@ void MorvaneRemoveOverride(Override *overridePtr);
 int MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp,
 	int objc, Tcl_Obj *const objv[]);
 int MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[]);
+	Tcl_Obj *const objv[], bool nonRecursive);
 
 /* Writes one trace line for a record on standard output. */
 void MorvaneOverrideTrace(const char *what, const void *recordPtr);

@@ -23,9 +23,12 @@ int SetOverrideFromOpaque(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	Morvane_OpaqueObject *opaque);
 int InvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
+int NRInvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 
 Morvane_OpaqueInterface overrideOpaqueInterface = {SetOverrideFromOpaque};
 Morvane_CommandInterface overrideCommandInterface = {InvokeOverride};
+Morvane_CommandInterface overrideNRECommandInterface = {NRInvokeOverride};
 
 inline Override *
 OverrideOf(Tcl_Obj *objPtr)
@@ -94,15 +97,16 @@ SetOverrideFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
 }
 
 /*
- * InvokeOverride --
+ * CallReplaced --
  *
- *	The command interface: runs what the override replaced, that is the
- *	older override's replacing word, or the command's own implementation
- *	when the override is the first of its stack.
+ *	Calling an override value runs what the override replaced: the older
+ *	override's replacing word, or the command's own implementation when
+ *	the override is the first of its stack. clientData is the override, or
+ *	NULL when objv[0] is to be read as an override value.
  */
 int
-InvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
+CallReplaced(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[], bool nonRecursive)
 {
     Override *overridePtr = static_cast<Override *>(clientData);
     if (overridePtr == nullptr) {
@@ -117,11 +121,28 @@ InvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
 		objv);
     }
     if (overridePtr->originalPtr) {
-	return MorvaneCallSaved(overridePtr->originalPtr, interp, objc, objv);
+	return MorvaneCallSaved(overridePtr->originalPtr, interp, objc, objv,
+		nonRecursive);
     }
     Tcl_AppendResult(interp, "object \"", Tcl_GetString(objv[0]),
 	    "\" is no longer valid", nullptr);
     return TCL_ERROR;
+}
+
+/* "morvane::command": the call runs to completion. */
+int
+InvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return CallReplaced(clientData, interp, objc, objv, false);
+}
+
+/* "morvane::nrecommand": from Tcl's engine, which may finish the call. */
+int
+NRInvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return CallReplaced(clientData, interp, objc, objv, true);
 }
 
 } // namespace
@@ -147,6 +168,8 @@ MorvaneInitOverrideObjType()
 	    "morvane::opaque", &overrideOpaqueInterface);
     Morvane_ObjTypeSetInterface(&morvaneOverrideObjType.objType,
 	    "morvane::command", &overrideCommandInterface);
+    Morvane_ObjTypeSetInterface(&morvaneOverrideObjType.objType,
+	    MORVANE_NRE_COMMAND_INTERFACE, &overrideNRECommandInterface);
 }
 
 /*

@@ -453,26 +453,23 @@ MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp, int objc,
 /*
  * MorvaneCallSaved --
  *
- *	Runs the command's own implementation from its saved record. The
- *	procedures are read first: the call may put the command back and free
- *	the Original. Commands that have only a non-recursive implementation
- *	(coroutines, yield, tailcall) are run through it.
+ *	Runs the command's own implementation from its saved record. It is
+ *	read into a copy first: the call may put the command back and free the
+ *	Original. Called from Tcl's non-recursive engine (nonRecursive), a
+ *	command's non-recursive procedure is left to the engine, so that a
+ *	coroutine can yield through it; otherwise it runs to completion.
  */
 int
 MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
+	Tcl_Obj *const objv[], bool nonRecursive)
 {
     Command copy = originalPtr->saved;
-    ClientData clientData =
-	    originalPtr->savedIsString ? &copy : copy.objClientData;
-
-    if (copy.objProc) {
-	return copy.objProc(clientData, interp, objc, objv);
+    if (nonRecursive && copy.nreProc) {
+	return copy.nreProc(copy.objClientData, interp, objc, objv);
     }
-    if (copy.nreProc) {
-	return Tcl_NRCallObjProc(interp, copy.nreProc, clientData, objc, objv);
+    if (originalPtr->savedIsString) {
+	copy.objClientData = &copy;	/* Its adaptor reads copy.proc. */
     }
-    Tcl_AppendResult(interp, "invalid command name \"", Tcl_GetString(objv[0]),
-	    "\"", nullptr);
-    return TCL_ERROR;
+    return MorvaneCallCommand(reinterpret_cast<Tcl_Command>(&copy), interp,
+	    objc, objv);
 }
