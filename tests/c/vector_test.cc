@@ -320,6 +320,7 @@ TEST_F(VectorApi, LoopReleasesOnEveryPath)
 	"proc p {v} {loop x $v {return 1}}; p $v",
 	"catch {loop x $v {array set x {}}}",
 	"catch {loop {a(1) a} $v {}}",
+	"coroutine co loop x $v yield; co; rename co {}",
     };
     for (const char *script : scripts) {
 	EXPECT_EQ(Run(script), TCL_OK) << script << ": " << Result();
