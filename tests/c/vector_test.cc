@@ -40,11 +40,11 @@ TEST_F(VectorApi, GrowthRules)
     Tcl_Obj *x = Str("x");
     ASSERT_EQ(Morvane_VectorObjAppend(interp, v, 1, &x), TCL_OK);
     EXPECT_EQ(Record(v)->capacity, 5);
+    EXPECT_EQ(Record(v)->elements[4], nullptr);
     Tcl_Obj **elements = Record(v)->elements;
     ASSERT_EQ(Morvane_VectorObjAppend(interp, v, 1, &x), TCL_OK);
     EXPECT_EQ(Record(v)->elements, elements);
     EXPECT_EQ(Contents(v), "a b c x x");
-    EXPECT_EQ(Record(v)->elements[5], nullptr);
 
     std::vector<Tcl_Obj *> front = Words("p q");
     int capacity = Record(v)->capacity;
