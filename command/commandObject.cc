@@ -169,6 +169,24 @@ Dispatcher(Tcl_Interp *interp)
 }
 
 /*
+ * Makes the word a command object of the interpreter's dispatcher, freshly
+ * resolved in the current namespace. False while the interpreter is being
+ * deleted.
+ */
+bool
+ResolveToDispatcher(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Command *dispatcherPtr = Dispatcher(interp);
+    if (dispatcherPtr == nullptr) {
+	return false;
+    }
+    MakeCommandObj(objPtr, dispatcherPtr,
+	    reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
+	    nullptr);
+    return true;
+}
+
+/*
  * A command value's name holds a space, so when it is pasted into a script
  * Tcl's parser splits it into two words: "<morvane::lambda" and
  * "0x...>". These first words of the names of the command values that
@@ -287,30 +305,16 @@ SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
     if (interp == nullptr) {
 	return TCL_ERROR;
     }
-    if (Morvane_InterfaceGetFromObj(nullptr, objPtr, morvaneCommandSlot)) {
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr == nullptr) {
-	    return TCL_ERROR;
-	}
-	MakeCommandObj(objPtr, dispatcherPtr,
-		reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
-		nullptr);
-	return TCL_OK;
-    }
-    if (objPtr->typePtr && Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr)) {
-	/*
-	 * Opaque values never fall back to command names. Were the word left
-	 * unresolved, Tcl would hand it to "unknown" and lose the reason; the
-	 * dispatcher reports it instead.
-	 */
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr == nullptr) {
-	    return TCL_ERROR;
-	}
-	MakeCommandObj(objPtr, dispatcherPtr,
-		reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
-		nullptr);
-	return TCL_OK;
+    /*
+     * Opaque values never fall back to command names: one without the
+     * command interface is resolved to the dispatcher too, which refuses
+     * it. Were it left unresolved, Tcl would hand it to "unknown" and lose
+     * the reason.
+     */
+    if (Morvane_InterfaceGetFromObj(nullptr, objPtr, morvaneCommandSlot)
+	    || (objPtr->typePtr
+		&& Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr))) {
+	return ResolveToDispatcher(interp, objPtr) ? TCL_OK : TCL_ERROR;
     }
     if (savedCmdNameType.setFromAnyProc(interp, objPtr) != TCL_OK) {
 	return TCL_ERROR;
@@ -501,10 +505,7 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     Tcl_Obj *wordPtr = objv[0];
     if (Morvane_IsOpaqueObject(wordPtr) != nullptr
 	    && Morvane_ConvertToOpaqueType(nullptr, wordPtr, nullptr) == TCL_OK) {
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr) {
-	    MakeCommandObj(wordPtr, dispatcherPtr, reinterpret_cast<Namespace *>(
-		    Tcl_GetCurrentNamespace(interp)), nullptr);
+	if (ResolveToDispatcher(interp, wordPtr)) {
 	    return RecordOf(wordPtr);
 	}
     }
