@@ -4,7 +4,9 @@
 # Benchmarks are named Family<Engine>/size; each library engine is paired
 # with the Tcl engine below.
 
-set counterpart {MorvaneStrings TclStrings MorvaneObjs TclObjs MorvaneMap TclDict}
+set counterpart {
+    MorvaneStrings TclStrings MorvaneObjs TclObjs MorvaneMap TclDict MorvaneHash TclDict
+}
 
 proc csvSplit {line} {
     set fields {}
