@@ -1,18 +1,63 @@
 /*
  * hashPackage.cc --
  *
- *	Placeholder entry point of Morvane::Hash until the package is built.
+ *	Entry point of the Morvane::Hash package and its stub table.
  */
 
-#include "morvane.h"
+#include "collections/hashInt.h"
 
+namespace {
+
+/* Set (first) when the hash type has been given its interfaces. */
+int interfacesSet = 0;
+
+const Morvane_HashStubs hashStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_NewHashObj,		/* 0 */
+    Morvane_CreateHashObj,	/* 1 */
+    Morvane_SetHashObj,		/* 2 */
+    Morvane_HashObjGet,		/* 3 */
+    Morvane_HashObjSet,		/* 4 */
+    Morvane_HashObjUnset,	/* 5 */
+    Morvane_HashObjExists,	/* 6 */
+};
+
+} // namespace
+
+/*
+ * Morvanehash_Init --
+ *
+ *	Binds to the core and container tables, gives the hash type its
+ *	interfaces once per process, and in every interpreter creates
+ *	"morvane::hash", provides Morvane::Hash and imports the command.
+ */
 extern "C" int
 Morvanehash_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
+	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
+		    == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Hash is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!interfacesSet) {
+	interfacesSet = 1;
+	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
+		"morvane::opaque",
+		const_cast<Morvane_OpaqueInterface *>(
+			&morvaneHashOpaqueInterface));
+	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
+		"morvane::container",
+		const_cast<Morvane_ContainerInterface *>(
+			&morvaneHashContainerInterface));
+    }
+    Tcl_CreateObjCommand(interp, "morvane::hash", Morvane_HashObjCmd, nullptr,
+	    nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Hash", MORVANE_VERSION,
+	    &hashStubs) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::hash", 1);
+    return TCL_OK;
 }

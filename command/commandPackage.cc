@@ -1,18 +1,279 @@
 /*
  * commandPackage.cc --
  *
- *	Placeholder entry point of Morvane::Command until the package is built.
+ *	Morvane::Command: the entry point, the package's stub table, the
+ *	general invocation routine Morvane_InvokeObjv and the command
+ *	morvane::invoke, free-standing command records, and the generic
+ *	implementation of "morvane::command".
  */
 
-#include "morvane.h"
+#include "commandInt.h"
 
-extern "C" int
-Morvanecommand_Init(Tcl_Interp *interp)
+#include <cstring>
+
+namespace {
+
+int initialised = 0;
+
+/* Calls with at most this many words need no allocated word array. */
+const int kFixedWords = 20;
+
+/*
+ * A word array of the given length: the fixed one when it fits, else one
+ * allocated for the call.
+ */
+class WordArray {
+public:
+    explicit WordArray(int count)
+	: words_(count <= kFixedWords ? fixed_ : reinterpret_cast<Tcl_Obj **>(
+		Tcl_Alloc(static_cast<unsigned>(count) * sizeof(Tcl_Obj *))))
+    {
+    }
+    ~WordArray()
+    {
+	if (words_ != fixed_) {
+	    Tcl_Free(reinterpret_cast<char *>(words_));
+	}
+    }
+    WordArray(const WordArray &) = delete;
+    WordArray &operator=(const WordArray &) = delete;
+    Tcl_Obj **get() { return words_; }
+
+private:
+    Tcl_Obj *fixed_[kFixedWords];
+    Tcl_Obj **words_;
+};
+
+/*
+ * InvokeGenericCommand --
+ *
+ *	The generic implementation of "morvane::command": a generic object
+ *	called with words a b runs its command with its data, a and b. The
+ *	two leading empty words are filled by the generic package.
+ */
+int
+InvokeGenericCommand(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    WordArray words(objc + 1);
+    Tcl_Obj **wordv = words.get();
+    wordv[0] = nullptr;
+    wordv[1] = nullptr;
+    for (int i = 1; i < objc; i++) {
+	wordv[i + 1] = objv[i];
+    }
+    return Morvane_InvokeGenericObjInterface(interp, objv[0],
+	    morvaneCommandSlot, objc + 1, wordv);
+}
+
+Morvane_CommandInterface genericCommand = {InvokeGenericCommand};
+
+/*
+ * Calls a command word that is not a command value: its command, else the
+ * command "unknown" with the word in front, else the message.
+ */
+int
+InvokeCommandWord(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    Tcl_Command command = Tcl_GetCommandFromObj(interp, objv[0]);
+    int result;
+    if (command) {
+	result = MorvaneCallCommand(command, interp, objc, objv);
+    } else {
+	WordArray words(objc + 1);
+	Tcl_Obj **wordv = words.get();
+	Tcl_Obj *unknownPtr = Tcl_NewStringObj("unknown", 7);
+	Tcl_IncrRefCount(unknownPtr);
+	wordv[0] = unknownPtr;
+	std::memcpy(wordv + 1, objv, static_cast<size_t>(objc) * sizeof(Tcl_Obj *));
+	Tcl_Command unknown = Tcl_GetCommandFromObj(interp, unknownPtr);
+	if (unknown) {
+	    result = MorvaneCallCommand(unknown, interp, objc + 1, wordv);
+	} else {
+	    Tcl_AppendResult(interp, "invalid command name \"",
+		    Tcl_GetString(objv[0]), "\"", (char *) nullptr);
+	    result = TCL_ERROR;
+	}
+	Tcl_DecrRefCount(unknownPtr);
+    }
+    /* A string result left by a string command moves into the object. */
+    Tcl_GetObjResult(interp);
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+/*
+ * Morvane_InvokeObjv --
+ *
+ *	Calls objv[0] with the words objv: a value that offers the command
+ *	interface is called through it; anything else is resolved as a
+ *	command name. An error adds "while invoking" and the whole call to the
+ *	error information. flags is accepted and ignored.
+ *
+ * Side effects:
+ *	Each word holds one more reference for the duration of the call.
+ */
+int
+Morvane_InvokeObjv(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int)
+{
+    Tcl_ResetResult(interp);
+    for (int i = 0; i < objc; i++) {
+	Tcl_IncrRefCount(objv[i]);
+    }
+    Morvane_CommandInterface *commandPtr = nullptr;
+    if (objv[0]->typePtr != morvaneCmdNameType) {
+	commandPtr = static_cast<Morvane_CommandInterface *>(
+		Morvane_InterfaceGetFromObj(nullptr, objv[0], morvaneCommandSlot));
+    }
+    int result = commandPtr
+	    ? commandPtr->invokeProc(nullptr, interp, objc, objv)
+	    : InvokeCommandWord(interp, objc, objv);
+    if (result == TCL_ERROR) {
+	Tcl_Obj *listPtr = Tcl_NewListObj(objc, objv);
+	Tcl_IncrRefCount(listPtr);
+	int length;
+	const char *command = Tcl_GetStringFromObj(listPtr, &length);
+	Tcl_AddObjErrorInfo(interp, "\n    while invoking\n\"", -1);
+	Tcl_AddObjErrorInfo(interp, command, length);
+	Tcl_AddObjErrorInfo(interp, "\"", 1);
+	Tcl_DecrRefCount(listPtr);
+    }
+    for (int i = 0; i < objc; i++) {
+	Tcl_DecrRefCount(objv[i]);
+    }
+    return result;
+}
+
+/*
+ * Morvane_InvokeObjCmd --
+ *
+ *	morvane::invoke <command> ?<args> ...?: calls the command with the
+ *	elements of every further argument, each read as a list.
+ */
+int
+Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Command is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    int count = 1;
+    for (int i = 2; i < objc; i++) {
+	int length;
+	if (Tcl_ListObjLength(interp, objv[i], &length) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	count += length;
+    }
+    WordArray words(count);
+    Tcl_Obj **wordv = words.get();
+    int n = 0;
+    wordv[n++] = objv[1];
+    for (int i = 2; i < objc; i++) {
+	int length;
+	Tcl_Obj **elements;
+	Tcl_ListObjGetElements(nullptr, objv[i], &length, &elements);
+	for (int j = 0; j < length; j++) {
+	    wordv[n++] = elements[j];
+	}
+    }
+    return Morvane_InvokeObjv(interp, n, wordv, 0);
 }
+
+/*
+ * Morvane_NewCommandRecord --
+ *
+ *	A command record entered in no command table and no namespace, with
+ *	one reference, for a procedure that must run somewhere (its namespace
+ *	field, NULL here, decides where). Its client data is the frame
+ *	information "info frame" shows for it, empty until the caller fills
+ *	it in.
+ */
+Tcl_Command
+Morvane_NewCommandRecord(Tcl_ObjCmdProc *objProc, ClientData objClientData)
+{
+    MorvaneFreeCommand *freePtr = reinterpret_cast<MorvaneFreeCommand *>(
+	    Tcl_Alloc(sizeof(MorvaneFreeCommand)));
+    std::memset(freePtr, 0, sizeof(MorvaneFreeCommand));
+    Command *cmdPtr = &freePtr->cmd;
+    cmdPtr->refCount = 1;
+    cmdPtr->cmdEpoch = 1;
+    cmdPtr->objProc = objProc;
+    cmdPtr->objClientData = objClientData;
+    cmdPtr->clientData = &freePtr->frameInfo;
+    return reinterpret_cast<Tcl_Command>(cmdPtr);
+}
+
+/*
+ * Morvane_ReleaseCommandRecord --
+ *
+ *	Drops one reference to a free-standing command record and frees it
+ *	when none remains; no delete procedure runs.
+ */
+void
+Morvane_ReleaseCommandRecord(Tcl_Command command)
+{
+    Command *cmdPtr = reinterpret_cast<Command *>(command);
+    if (--cmdPtr->refCount < 1) {
+	Tcl_Free(reinterpret_cast<char *>(cmdPtr));
+    }
+}
+
+/*
+ * Morvane_InvalidateCompiledCode --
+ *
+ *	Makes the interpreter compile all its scripts and procedure bodies
+ *	again before they next run, as Tcl does itself when a command that it
+ *	compiles inline goes away.
+ */
+void
+Morvane_InvalidateCompiledCode(Tcl_Interp *interp)
+{
+    MorvaneInvalidateCompiledCode(interp);
+}
+
+const Morvane_CommandStubs morvaneCommandStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_InvokeObjv,			/* 0 */
+    Morvane_NewCommandRecord,		/* 1 */
+    Morvane_ReleaseCommandRecord,	/* 2 */
+    Morvane_InvalidateCompiledCode,	/* 3 */
+};
+
+/*
+ * Morvanecommand_Init --
+ *
+ *	Entry point of Morvane::Command: once per process takes over Tcl's
+ *	"cmdName" type and enters the generic implementation of
+ *	"morvane::command"; in every interpreter creates morvane::invoke,
+ *	provides the package with its stub table and imports the command.
+ */
+int
+Morvanecommand_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    if (!initialised) {
+	initialised = 1;
+	MorvaneTakeOverCmdNameType();
+	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
+		"morvane::command", &genericCommand);
+    }
+    Tcl_CreateObjCommand(interp, "morvane::invoke", Morvane_InvokeObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
+	    const_cast<Morvane_CommandStubs *>(&morvaneCommandStubs)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::invoke", 1);
+    return TCL_OK;
+}
+
+} // extern "C"

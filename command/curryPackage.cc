@@ -1,18 +1,355 @@
 /*
  * curryPackage.cc --
  *
- *	Placeholder entry point of Morvane::Curry until the package is built.
+ *	Morvane::Curry: partial application. A value of the opaque type
+ *	"morvane::curried" holds a command word and leading arguments; called
+ *	with further arguments it calls the command with the stored words
+ *	followed by the new ones. The command word is resolved on every call:
+ *	a value with the command interface, else a command name, else the
+ *	global "unknown" command.
  */
 
+#define MORVANE_BUILD_CURRY
 #include "morvane.h"
+#include "tclInternals.h"
+#include "nreCommand.h"
+#include "opaqueName.h"
 
-extern "C" int
-Morvanecurry_Init(Tcl_Interp *interp)
+#include <cstring>
+
+namespace {
+
+/* Immutable from creation to release. */
+struct Curried {
+    Morvane_OpaqueObject opaque;
+    int refCount;		/* Values holding it, plus calls in progress. */
+    int capacity;		/* Entries allocated in words. */
+    int numWords;		/* At least 1: the command word first. */
+    Tcl_Obj **words;		/* One reference held on each. */
+};
+
+int initialised = 0;
+int commandSlot = 0;		/* "morvane::command" */
+int nreCommandSlot = 0;		/* "morvane::nrecommand" */
+
+void FreeCurriedInternalRep(Tcl_Obj *objPtr);
+void DupCurriedInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
+void UpdateStringOfCurried(Tcl_Obj *objPtr);
+int SetCurriedFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+Morvane_ObjType curriedType = {
+    {
+	"morvane::curried",
+	FreeCurriedInternalRep,	/* Drops the value's count on the record. */
+	DupCurriedInternalRep,	/* The copy shares the record. */
+	UpdateStringOfCurried,	/* The generated name, registered. */
+	SetCurriedFromAny	/* Refuses: names lead back through the
+				 * opaque registry only. */
+    },
+    MORVANE_OBJTYPE_MAGIC,
+    1,
+    {0, nullptr}
+};
+
+const Tcl_ObjType *const curriedObjType = &curriedType.objType;
+
+inline Curried *
+CurriedOf(Tcl_Obj *objPtr)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
-	return TCL_ERROR;
+    return static_cast<Curried *>(objPtr->internalRep.twoPtrValue.ptr1);
+}
+
+Curried *
+NewCurried(int numWords)
+{
+    Curried *curriedPtr = reinterpret_cast<Curried *>(Tcl_Alloc(sizeof(Curried)));
+    Morvane_InitOpaqueObject(&curriedPtr->opaque, curriedObjType);
+    curriedPtr->refCount = 0;
+    curriedPtr->capacity = numWords;
+    curriedPtr->numWords = 0;
+    curriedPtr->words = reinterpret_cast<Tcl_Obj **>(
+	    Tcl_Alloc(static_cast<unsigned>(numWords) * sizeof(Tcl_Obj *)));
+    return curriedPtr;
+}
+
+void
+AppendWords(Curried *curriedPtr, int objc, Tcl_Obj *const objv[])
+{
+    for (int i = 0; i < objc; i++) {
+	Tcl_IncrRefCount(objv[i]);
+	curriedPtr->words[curriedPtr->numWords++] = objv[i];
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Curry is not built yet"),
-	    TCL_STATIC);
+}
+
+void
+ReleaseCurried(Curried *curriedPtr)
+{
+    Morvane_DeregisterOpaqueObject(&curriedPtr->opaque);
+    Morvane_FreeOpaqueObject(&curriedPtr->opaque);
+    for (int i = 0; i < curriedPtr->numWords; i++) {
+	Tcl_DecrRefCount(curriedPtr->words[i]);
+    }
+    Tcl_Free(reinterpret_cast<char *>(curriedPtr->words));
+    Tcl_Free(reinterpret_cast<char *>(curriedPtr));
+}
+
+inline void
+DropCount(Curried *curriedPtr)
+{
+    if (--curriedPtr->refCount <= 0) {
+	ReleaseCurried(curriedPtr);
+    }
+}
+
+void
+SetCurriedRep(Tcl_Obj *objPtr, Curried *curriedPtr)
+{
+    curriedPtr->refCount++;
+    objPtr->internalRep.twoPtrValue.ptr1 = curriedPtr;
+    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    objPtr->typePtr = curriedObjType;
+}
+
+void
+FreeCurriedInternalRep(Tcl_Obj *objPtr)
+{
+    Curried *curriedPtr = CurriedOf(objPtr);
+    objPtr->typePtr = nullptr;
+    objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
+    DropCount(curriedPtr);
+}
+
+void
+DupCurriedInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
+{
+    SetCurriedRep(dupPtr, CurriedOf(srcPtr));
+}
+
+void
+UpdateStringOfCurried(Tcl_Obj *objPtr)
+{
+    Curried *curriedPtr = CurriedOf(objPtr);
+    MorvaneSetOpaqueName(objPtr, curriedObjType->name, curriedPtr);
+    Morvane_RegisterOpaqueObject(objPtr, &curriedPtr->opaque);
+}
+
+int
+SetCurriedFromAny(Tcl_Interp *interp, Tcl_Obj *)
+{
+    if (interp) {
+	Tcl_AppendResult(interp, "\"", curriedObjType->name,
+		"\" objects cannot be created from other types", (char *) nullptr);
+    }
     return TCL_ERROR;
 }
+
+/* "morvane::opaque": the value becomes the named curried value. */
+int
+SetCurriedFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
+	Morvane_OpaqueObject *opaque)
+{
+    Curried *curriedPtr = reinterpret_cast<Curried *>(opaque);
+    curriedPtr->refCount++;
+    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
+	objPtr->typePtr->freeIntRepProc(objPtr);
+    }
+    SetCurriedRep(objPtr, curriedPtr);
+    curriedPtr->refCount--;
+    return TCL_OK;
+}
+
+/* After a call: the word vector and the call's count go. */
+int
+CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
+{
+    Curried *curriedPtr = static_cast<Curried *>(data[0]);
+    Tcl_Obj **wordv = static_cast<Tcl_Obj **>(data[1]);
+    Tcl_Obj *unknownPtr = static_cast<Tcl_Obj *>(data[2]);
+    if (wordv != curriedPtr->words) {
+	TclStackFree(interp, wordv);
+    }
+    if (unknownPtr) {
+	Tcl_DecrRefCount(unknownPtr);
+    }
+    DropCount(curriedPtr);
+    return result;
+}
+
+/*
+ * NRInvokeCurried --
+ *
+ *	Calls the curried value inside Tcl's non-recursive engine: resolves
+ *	the command word now and calls its procedure directly (no traces, no
+ *	"while invoking") with the stored words and the call's arguments.
+ *	clientData is the record, or NULL when objv[0] is to be read as a
+ *	curried value.
+ *
+ * Side effects:
+ *	The record holds one more count until the call has finished, so the
+ *	call completes even if the command releases the value it came from.
+ */
+int
+NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    Curried *curriedPtr = static_cast<Curried *>(clientData);
+    if (curriedPtr == nullptr) {
+	if (objv[0]->typePtr != curriedObjType && Morvane_ConvertToOpaqueType(
+		interp, objv[0], curriedObjType) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	curriedPtr = CurriedOf(objv[0]);
+    }
+
+    Tcl_Obj *commandPtr = curriedPtr->words[0];
+    Tcl_ObjCmdProc *procPtr = nullptr;
+    ClientData procData = nullptr;
+    Tcl_Obj *unknownPtr = nullptr;
+    Morvane_CommandInterface *interfacePtr =
+	    static_cast<Morvane_CommandInterface *>(Morvane_InterfaceGetFromObj(
+		    nullptr, commandPtr, commandSlot));
+    if (interfacePtr) {
+	Morvane_CommandInterface *nrePtr =
+		static_cast<Morvane_CommandInterface *>(
+			Morvane_InterfaceGetFromObjType(nullptr,
+				commandPtr->typePtr, nreCommandSlot));
+	procPtr = (nrePtr ? nrePtr : interfacePtr)->invokeProc;
+    } else {
+	Tcl_Command command = Tcl_GetCommandFromObj(interp, commandPtr);
+	if (command == nullptr) {
+	    command = Tcl_FindCommand(interp, "unknown", nullptr,
+		    TCL_GLOBAL_ONLY);
+	    if (command == nullptr) {
+		Tcl_ResetResult(interp);
+		Tcl_AppendResult(interp, "invalid command name \"",
+			Tcl_GetString(commandPtr), "\"", (char *) nullptr);
+		return TCL_ERROR;
+	    }
+	    unknownPtr = Tcl_NewStringObj("unknown", 7);
+	    Tcl_IncrRefCount(unknownPtr);
+	}
+	Command *cmdPtr = reinterpret_cast<Command *>(command);
+	procPtr = cmdPtr->nreProc ? cmdPtr->nreProc : cmdPtr->objProc;
+	procData = cmdPtr->objClientData;
+    }
+
+    curriedPtr->refCount++;
+    int wordc = curriedPtr->numWords + objc - 1 + (unknownPtr != nullptr);
+    Tcl_Obj **wordv = curriedPtr->words;
+    if (wordc > curriedPtr->numWords) {
+	wordv = static_cast<Tcl_Obj **>(TclStackAlloc(interp,
+		wordc * static_cast<int>(sizeof(Tcl_Obj *))));
+	Tcl_Obj **nextPtr = wordv;
+	if (unknownPtr) {
+	    *nextPtr++ = unknownPtr;
+	}
+	std::memcpy(nextPtr, curriedPtr->words,
+		static_cast<size_t>(curriedPtr->numWords) * sizeof(Tcl_Obj *));
+	nextPtr += curriedPtr->numWords;
+	std::memcpy(nextPtr, objv + 1,
+		static_cast<size_t>(objc - 1) * sizeof(Tcl_Obj *));
+    }
+    Tcl_NRAddCallback(interp, CurriedCallDone, curriedPtr, wordv, unknownPtr,
+	    nullptr);
+    Tcl_ResetResult(interp);
+    return procPtr(procData, interp, wordc, wordv);
+}
+
+/* The same, run to completion: the "morvane::command" procedure. */
+int
+InvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return Tcl_NRCallObjProc(interp, NRInvokeCurried, clientData, objc, objv);
+}
+
+Morvane_OpaqueInterface curriedOpaque = {SetCurriedFromOpaque};
+Morvane_CommandInterface curriedCommand = {InvokeCurried};
+Morvane_CommandInterface curriedNRECommand = {NRInvokeCurried};
+
+} // namespace
+
+extern "C" {
+
+/*
+ * Morvane_NewCurriedObj --
+ *
+ *	A new curried value, reference count 0, without string form: the
+ *	words of commandPtr (its stored words when it is a curried value, so
+ *	that currying never nests; else commandPtr itself) followed by objv.
+ */
+Tcl_Obj *
+Morvane_NewCurriedObj(Tcl_Obj *commandPtr, int objc, Tcl_Obj *const objv[])
+{
+    Curried *curriedPtr;
+    if (commandPtr->typePtr == curriedObjType) {
+	Curried *innerPtr = CurriedOf(commandPtr);
+	curriedPtr = NewCurried(innerPtr->numWords + objc);
+	AppendWords(curriedPtr, innerPtr->numWords, innerPtr->words);
+    } else {
+	curriedPtr = NewCurried(1 + objc);
+	AppendWords(curriedPtr, 1, &commandPtr);
+    }
+    AppendWords(curriedPtr, objc, objv);
+    Tcl_Obj *objPtr = Tcl_NewObj();
+    Tcl_InvalidateStringRep(objPtr);
+    SetCurriedRep(objPtr, curriedPtr);
+    return objPtr;
+}
+
+/*
+ * Morvane_CurryObjCmd --
+ *
+ *	morvane::curry <command> ?<args> ...?: never resolves the command.
+ */
+MORVANE_EXPORT int
+Morvane_CurryObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Morvane_NewCurriedObj(objv[1], objc - 2, objv + 2));
+    return TCL_OK;
+}
+
+const Morvane_CurryStubs morvaneCurryStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_NewCurriedObj,		/* 0 */
+};
+
+/*
+ * Morvanecurry_Init --
+ *
+ *	Entry point of Morvane::Curry.
+ */
+int
+Morvanecurry_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
+	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    if (!initialised) {
+	initialised = 1;
+	Morvane_ObjTypeSetInterface(curriedObjType, "morvane::opaque",
+		&curriedOpaque);
+	commandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
+		"morvane::command", &curriedCommand);
+	nreCommandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
+		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
+    }
+    Tcl_CreateObjCommand(interp, "morvane::curry", Morvane_CurryObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Curry", MORVANE_VERSION,
+	    const_cast<Morvane_CurryStubs *>(&morvaneCurryStubs)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::curry", 1);
+    return TCL_OK;
+}
+
+} // extern "C"

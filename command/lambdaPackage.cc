@@ -1,18 +1,429 @@
 /*
  * lambdaPackage.cc --
  *
- *	Placeholder entry point of Morvane::Lambda until the package is built.
+ *	Morvane::Lambda: anonymous procedures. morvane::lambda compiles an
+ *	argument list and a body with Tcl's own procedure machinery into a
+ *	procedure that has no command name and runs in the namespace where it
+ *	was made; the value of the opaque type "morvane::lambda" that holds it
+ *	is called through the command interface.
+ *
+ *	A lambda holds its namespace and looks at it whenever it is called:
+ *	once the namespace is being deleted or gone, the lambda is orphaned
+ *	(its procedure is released, the value stays valid) and every call
+ *	fails. The namespace's own delete procedure and client data are never
+ *	touched. The interpreter's lambdas are orphaned when it is deleted, so
+ *	that none outlives the interpreter its procedure belongs to.
  */
 
+#define MORVANE_BUILD_LAMBDA
 #include "morvane.h"
+#include "tclInternals.h"
+#include "nreCommand.h"
+#include "opaqueName.h"
 
-extern "C" int
-Morvanelambda_Init(Tcl_Interp *interp)
+namespace {
+
+struct Lambda {
+    Morvane_OpaqueObject opaque;
+    int refCount;		/* Values holding it, plus calls in progress. */
+    Tcl_Obj *argsPtr;		/* As given to morvane::lambda. */
+    Tcl_Obj *bodyPtr;
+    Tcl_Obj *nsObjPtr;		/* Unshared, resolved once: holds the
+				 * namespace the lambda runs in. */
+    Proc *procPtr;		/* NULL once orphaned. */
+    Tcl_Command cmdPtr;		/* Free-standing record in that namespace. */
+    Tcl_Obj *frameInfoPtr;	/* {args body}, shown by "info frame". */
+    Tcl_Interp *interp;		/* Where it was made; NULL once orphaned. */
+    Lambda *prevPtr;		/* The interpreter's callable lambdas. */
+    Lambda *nextPtr;
+};
+
+/* The callable lambdas of one interpreter. */
+struct LambdaList {
+    Lambda *firstPtr;
+};
+
+int initialised = 0;
+int lambdaListSlot = 0;
+
+void FreeLambdaInternalRep(Tcl_Obj *objPtr);
+void DupLambdaInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
+void UpdateStringOfLambda(Tcl_Obj *objPtr);
+int SetLambdaFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+Morvane_ObjType lambdaType = {
+    {
+	"morvane::lambda",
+	FreeLambdaInternalRep,	/* Drops the value's count on the record. */
+	DupLambdaInternalRep,	/* The copy shares the record. */
+	UpdateStringOfLambda,	/* The generated name, registered. */
+	SetLambdaFromAny	/* Refuses: names lead back through the
+				 * opaque registry only. */
+    },
+    MORVANE_OBJTYPE_MAGIC,
+    1,
+    {0, nullptr}
+};
+
+const Tcl_ObjType *const lambdaObjType = &lambdaType.objType;
+
+inline Lambda *
+LambdaOf(Tcl_Obj *objPtr)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
-	return TCL_ERROR;
+    return static_cast<Lambda *>(objPtr->internalRep.twoPtrValue.ptr1);
+}
+
+void
+Unlink(Lambda *lambdaPtr)
+{
+    if (lambdaPtr->prevPtr) {
+	lambdaPtr->prevPtr->nextPtr = lambdaPtr->nextPtr;
+    } else {
+	LambdaList *listPtr = static_cast<LambdaList *>(
+		Morvane_GetInterpData(lambdaPtr->interp, lambdaListSlot));
+	listPtr->firstPtr = lambdaPtr->nextPtr;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Lambda is not built yet"),
-	    TCL_STATIC);
+    if (lambdaPtr->nextPtr) {
+	lambdaPtr->nextPtr->prevPtr = lambdaPtr->prevPtr;
+    }
+    lambdaPtr->prevPtr = lambdaPtr->nextPtr = nullptr;
+}
+
+void
+Link(Lambda *lambdaPtr, Tcl_Interp *interp)
+{
+    LambdaList *listPtr = static_cast<LambdaList *>(
+	    Morvane_GetInterpData(interp, lambdaListSlot));
+    if (listPtr == nullptr) {
+	listPtr = reinterpret_cast<LambdaList *>(Tcl_Alloc(sizeof(LambdaList)));
+	listPtr->firstPtr = nullptr;
+	Morvane_SetInterpData(interp, lambdaListSlot, listPtr);
+    }
+    lambdaPtr->interp = interp;
+    lambdaPtr->prevPtr = nullptr;
+    lambdaPtr->nextPtr = listPtr->firstPtr;
+    if (listPtr->firstPtr) {
+	listPtr->firstPtr->prevPtr = lambdaPtr;
+    }
+    listPtr->firstPtr = lambdaPtr;
+}
+
+/*
+ * Cuts the lambda off its procedure; a call in progress keeps the
+ * procedure until it returns. Runs while the interpreter still exists,
+ * which the procedure's clean-up needs.
+ */
+void
+DropProcedure(Lambda *lambdaPtr)
+{
+    Proc *procPtr = lambdaPtr->procPtr;
+    lambdaPtr->procPtr = nullptr;
+    lambdaPtr->interp = nullptr;
+    if (--procPtr->refCount <= 0) {
+	TclProcCleanupProc(procPtr);
+    }
+}
+
+void
+Orphan(Lambda *lambdaPtr)
+{
+    Unlink(lambdaPtr);
+    DropProcedure(lambdaPtr);
+}
+
+void
+ReleaseLambda(Lambda *lambdaPtr)
+{
+    if (lambdaPtr->procPtr) {
+	Orphan(lambdaPtr);
+    }
+    Morvane_ReleaseCommandRecord(lambdaPtr->cmdPtr);
+    Tcl_DecrRefCount(lambdaPtr->argsPtr);
+    Tcl_DecrRefCount(lambdaPtr->bodyPtr);
+    Tcl_DecrRefCount(lambdaPtr->frameInfoPtr);
+    Tcl_DecrRefCount(lambdaPtr->nsObjPtr);
+    Morvane_DeregisterOpaqueObject(&lambdaPtr->opaque);
+    Morvane_FreeOpaqueObject(&lambdaPtr->opaque);
+    Tcl_Free(reinterpret_cast<char *>(lambdaPtr));
+}
+
+inline void
+DropCount(Lambda *lambdaPtr)
+{
+    if (--lambdaPtr->refCount <= 0) {
+	ReleaseLambda(lambdaPtr);
+    }
+}
+
+/* The interpreter is being deleted: its lambdas can no longer run. */
+void
+LambdasInterpDeleted(ClientData value, Tcl_Interp *)
+{
+    LambdaList *listPtr = static_cast<LambdaList *>(value);
+    if (listPtr == nullptr) {
+	return;
+    }
+    while (listPtr->firstPtr) {
+	Lambda *lambdaPtr = listPtr->firstPtr;
+	listPtr->firstPtr = lambdaPtr->nextPtr;
+	if (listPtr->firstPtr) {
+	    listPtr->firstPtr->prevPtr = nullptr;
+	}
+	lambdaPtr->nextPtr = nullptr;
+	DropProcedure(lambdaPtr);
+    }
+    Tcl_Free(reinterpret_cast<char *>(listPtr));
+}
+
+void
+FreeLambdaInternalRep(Tcl_Obj *objPtr)
+{
+    Lambda *lambdaPtr = LambdaOf(objPtr);
+    objPtr->typePtr = nullptr;
+    objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
+    DropCount(lambdaPtr);
+}
+
+void
+DupLambdaInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
+{
+    Lambda *lambdaPtr = LambdaOf(srcPtr);
+    lambdaPtr->refCount++;
+    dupPtr->internalRep.twoPtrValue.ptr1 = lambdaPtr;
+    dupPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    dupPtr->typePtr = lambdaObjType;
+}
+
+void
+UpdateStringOfLambda(Tcl_Obj *objPtr)
+{
+    Lambda *lambdaPtr = LambdaOf(objPtr);
+    MorvaneSetOpaqueName(objPtr, lambdaObjType->name, lambdaPtr);
+    Morvane_RegisterOpaqueObject(objPtr, &lambdaPtr->opaque);
+}
+
+int
+SetLambdaFromAny(Tcl_Interp *interp, Tcl_Obj *)
+{
+    if (interp) {
+	Tcl_AppendResult(interp, "\"", lambdaObjType->name,
+		"\" objects cannot be created from other types", (char *) nullptr);
+    }
     return TCL_ERROR;
 }
+
+/* "morvane::opaque": the value becomes the named lambda. */
+int
+SetLambdaFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
+	Morvane_OpaqueObject *opaque)
+{
+    Lambda *lambdaPtr = reinterpret_cast<Lambda *>(opaque);
+    lambdaPtr->refCount++;
+    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
+	objPtr->typePtr->freeIntRepProc(objPtr);
+    }
+    objPtr->internalRep.twoPtrValue.ptr1 = lambdaPtr;
+    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    objPtr->typePtr = lambdaObjType;
+    return TCL_OK;
+}
+
+/*
+ * Whether the lambda may run in the interpreter now; orphans it when its
+ * namespace is being deleted. Running a procedure in a dead namespace
+ * would make Tcl panic.
+ */
+bool
+Callable(Tcl_Interp *interp, Lambda *lambdaPtr)
+{
+    if (lambdaPtr->procPtr && MorvaneNamespaceIsDying(reinterpret_cast<
+	    Tcl_Namespace *>(lambdaPtr->procPtr->cmdPtr->nsPtr))) {
+	Orphan(lambdaPtr);
+    }
+    const char *message = nullptr;
+    if (lambdaPtr->procPtr == nullptr) {
+	message = "namespace containing lambda function has been deleted";
+    } else if (lambdaPtr->interp != interp) {
+	message = "lambda function belongs to another interpreter";
+    } else {
+	return true;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
+    return false;
+}
+
+int
+LambdaCallDone(ClientData data[], Tcl_Interp *, int result)
+{
+    DropCount(static_cast<Lambda *>(data[0]));
+    return result;
+}
+
+/*
+ * NRInvokeLambda --
+ *
+ *	Calls the lambda inside Tcl's non-recursive engine: binds the words
+ *	after objv[0] to its arguments as a procedure call does and leaves the
+ *	body to the engine. objv[0], the lambda value, is the command word Tcl
+ *	shows in messages and "info level". clientData is the record, or NULL
+ *	when objv[0] is to be read as a lambda.
+ *
+ * Side effects:
+ *	The record holds one more count until the body has finished, so the
+ *	call completes even if the body releases the value it was called as.
+ */
+int
+NRInvokeLambda(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    Lambda *lambdaPtr = static_cast<Lambda *>(clientData);
+    if (lambdaPtr == nullptr) {
+	if (objv[0]->typePtr != lambdaObjType && Morvane_ConvertToOpaqueType(
+		interp, objv[0], lambdaObjType) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	lambdaPtr = LambdaOf(objv[0]);
+    }
+    if (!Callable(interp, lambdaPtr)) {
+	return TCL_ERROR;
+    }
+    lambdaPtr->refCount++;
+    Tcl_NRAddCallback(interp, LambdaCallDone, lambdaPtr, nullptr, nullptr,
+	    nullptr);
+    return TclNRInterpProc(lambdaPtr->procPtr, interp, objc, objv);
+}
+
+/* The same, run to completion: "morvane::command" and the object
+ * procedure of the lambda's own command record. */
+int
+InvokeLambda(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return Tcl_NRCallObjProc(interp, NRInvokeLambda, clientData, objc, objv);
+}
+
+Morvane_OpaqueInterface lambdaOpaque = {SetLambdaFromOpaque};
+Morvane_CommandInterface lambdaCommand = {InvokeLambda};
+Morvane_CommandInterface lambdaNRECommand = {NRInvokeLambda};
+
+const Morvane_LambdaStubs lambdaStubs = {MORVANE_STUB_MAGIC, nullptr};
+
+/*
+ * Holds the namespace: an unshared name object resolved once keeps one
+ * count on it, and freeing the object releases the namespace as Tcl does.
+ */
+Tcl_Obj *
+HoldNamespace(Tcl_Interp *interp, Tcl_Namespace *nsPtr)
+{
+    Tcl_Obj *nsObjPtr = Tcl_NewStringObj(nsPtr->fullName, -1);
+    Tcl_IncrRefCount(nsObjPtr);
+    Tcl_Namespace *foundPtr;
+    if (TclGetNamespaceFromObj(interp, nsObjPtr, &foundPtr) != TCL_OK
+	    || foundPtr != nsPtr) {
+	Tcl_DecrRefCount(nsObjPtr);
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"namespace containing lambda function has been deleted", -1));
+	return nullptr;
+    }
+    return nsObjPtr;
+}
+
+} // namespace
+
+extern "C" {
+
+/*
+ * Morvane_LambdaObjCmd --
+ *
+ *	morvane::lambda <args> <body>: a new lambda of the current namespace.
+ *	An argument list that Tcl refuses leaves Tcl's message and creates
+ *	nothing.
+ */
+MORVANE_EXPORT int
+Morvane_LambdaObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc != 3) {
+	Tcl_WrongNumArgs(interp, 1, objv, "<args> <body>");
+	return TCL_ERROR;
+    }
+    Tcl_Namespace *nsPtr = Tcl_GetCurrentNamespace(interp);
+    Tcl_Obj *nsObjPtr = HoldNamespace(interp, nsPtr);
+    if (nsObjPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Proc *procPtr;
+    if (TclCreateProc(interp, reinterpret_cast<Namespace *>(nsPtr),
+	    "<lambda>", objv[1], objv[2], &procPtr) != TCL_OK) {
+	Tcl_DecrRefCount(nsObjPtr);
+	return TCL_ERROR;
+    }
+
+    Lambda *lambdaPtr = reinterpret_cast<Lambda *>(Tcl_Alloc(sizeof(Lambda)));
+    Morvane_InitOpaqueObject(&lambdaPtr->opaque, lambdaObjType);
+    lambdaPtr->refCount = 0;
+    lambdaPtr->argsPtr = objv[1];
+    lambdaPtr->bodyPtr = objv[2];
+    Tcl_IncrRefCount(objv[1]);
+    Tcl_IncrRefCount(objv[2]);
+    lambdaPtr->nsObjPtr = nsObjPtr;
+    lambdaPtr->procPtr = procPtr;
+    lambdaPtr->frameInfoPtr = Tcl_NewListObj(2, objv + 1);
+    Tcl_IncrRefCount(lambdaPtr->frameInfoPtr);
+
+    lambdaPtr->cmdPtr = Morvane_NewCommandRecord(InvokeLambda, lambdaPtr);
+    MorvaneFreeCommand *freePtr =
+	    reinterpret_cast<MorvaneFreeCommand *>(lambdaPtr->cmdPtr);
+    freePtr->cmd.nsPtr = reinterpret_cast<Namespace *>(nsPtr);
+    freePtr->frameInfo.length = 1;
+    freePtr->frameInfo.fields[0].name = "lambda";
+    freePtr->frameInfo.fields[0].proc = nullptr;
+    freePtr->frameInfo.fields[0].clientData = lambdaPtr->frameInfoPtr;
+    procPtr->cmdPtr = &freePtr->cmd;
+    Link(lambdaPtr, interp);
+
+    Tcl_Obj *objPtr = Tcl_NewObj();
+    Tcl_InvalidateStringRep(objPtr);
+    objPtr->internalRep.twoPtrValue.ptr1 = lambdaPtr;
+    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    objPtr->typePtr = lambdaObjType;
+    lambdaPtr->refCount++;
+    Tcl_SetObjResult(interp, objPtr);
+    return TCL_OK;
+}
+
+/*
+ * Morvanelambda_Init --
+ *
+ *	Entry point of Morvane::Lambda.
+ */
+int
+Morvanelambda_Init(Tcl_Interp *interp)
+{
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
+	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    if (!initialised) {
+	initialised = 1;
+	Morvane_ObjTypeSetInterface(lambdaObjType, "morvane::opaque",
+		&lambdaOpaque);
+	Morvane_ObjTypeSetInterface(lambdaObjType, "morvane::command",
+		&lambdaCommand);
+	Morvane_ObjTypeSetInterface(lambdaObjType,
+		MORVANE_NRE_COMMAND_INTERFACE, &lambdaNRECommand);
+	lambdaListSlot = Morvane_CreateInterpDataSlot(nullptr,
+		LambdasInterpDeleted);
+    }
+    Tcl_CreateObjCommand(interp, "morvane::lambda", Morvane_LambdaObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Lambda", MORVANE_VERSION,
+	    const_cast<Morvane_LambdaStubs *>(&lambdaStubs)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::lambda", 1);
+    return TCL_OK;
+}
+
+} // extern "C"

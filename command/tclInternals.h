@@ -30,6 +30,52 @@ typedef struct MorvaneResolvedCmdName {
     int refCount;		/* Values sharing the record. */
 } MorvaneResolvedCmdName;
 
+/*
+ * A command record that lives in no command table: its namespace decides
+ * where a procedure that points at it runs. Tcl's "info frame" reads the
+ * client data of such a record (hPtr NULL) as the frame information it
+ * should show, so the record carries a real one.
+ */
+typedef struct MorvaneFreeCommand {
+    Command cmd;
+    ExtraFrameInfo frameInfo;	/* cmd.clientData points here. */
+} MorvaneFreeCommand;
+
+/* A namespace that is being deleted or is gone: nothing may run in it. */
+static inline int
+MorvaneNamespaceIsDying(Tcl_Namespace *nsPtr)
+{
+    return (((Namespace *) nsPtr)->flags & (NS_DYING | NS_DEAD)) != 0;
+}
+
+/*
+ * Every byte-compiled script and procedure body of the interpreter is
+ * compiled again before it next runs (the check is made at the start of
+ * every command, so code that is running switches at its next command).
+ */
+static inline void
+MorvaneInvalidateCompiledCode(Tcl_Interp *interp)
+{
+    ((Interp *) interp)->compileEpoch++;
+}
+
+/*
+ * Calls a command record's implementation directly, as Tcl's dispatch
+ * would: commands that have only a non-recursive procedure (coroutines,
+ * yield, tailcall) are run through Tcl's engine.
+ */
+static inline int
+MorvaneCallCommand(Tcl_Command token, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    Command *cmdPtr = (Command *) token;
+    if (cmdPtr->objProc == NULL) {
+	return Tcl_NRCallObjProc(interp, cmdPtr->nreProc,
+		cmdPtr->objClientData, objc, objv);
+    }
+    return cmdPtr->objProc(cmdPtr->objClientData, interp, objc, objv);
+}
+
 #ifdef __cplusplus
 }
 #endif

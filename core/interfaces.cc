@@ -297,11 +297,15 @@ Morvane_InterfaceGetFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
 			&extendedPtr->interfaces, morvaneOpaqueInterfaceSlot));
 	if (opaquePtr) {
 	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, nullptr)
-		    != TCL_OK) {
+		    == TCL_OK) {
+		return AnswerFromType(interp, objPtr,
+			Morvane_ExtendObjType(objPtr->typePtr), slot);
+	    }
+	    if (objPtr->typePtr == typePtr) {
 		return nullptr;
 	    }
-	    return AnswerFromType(interp, objPtr,
-		    Morvane_ExtendObjType(objPtr->typePtr), slot);
+	    /* It wrapped nothing and let go of its type (a word that Tcl
+	     * resolved as a plain command name): a plain value. */
 	}
     }
 

@@ -1,18 +1,61 @@
 /*
  * handlePackage.cc --
  *
- *	Placeholder entry point of Morvane::Handle until the package is built.
+ *	Entry point of the Morvane::Handle package and its stub table.
  */
 
-#include "morvane.h"
+#include "structure/handleInt.h"
 
+namespace {
+
+/* Set (first) when the process-wide tables have been made. */
+int tablesInitialised = 0;
+
+const Morvane_HandleStubs handleStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_ReleaseHandle,	/* 0 */
+    Morvane_DeregisterHandle,	/* 1 */
+    Morvane_FindHandle,		/* 2 */
+    Morvane_GetHandleValue,	/* 3 */
+    Morvane_GetHandleName,	/* 4 */
+    Morvane_PreserveHandle,	/* 5 */
+    Morvane_QuoteHandle,	/* 6 */
+    Morvane_RegisterHandle,	/* 7 */
+    Morvane_SetHandleValue,	/* 8 */
+    Morvane_NewHandleObj,	/* 9 */
+    Morvane_CreateHandleObj,	/* 10 */
+    Morvane_GetHandleFromObj,	/* 11 */
+    Morvane_SetHandleObj,	/* 12 */
+};
+
+} // namespace
+
+/*
+ * Morvanehandle_Init --
+ *
+ *	Binds to the core table, makes the process-wide tables once, and in
+ *	every interpreter creates "morvane::handle", provides Morvane::Handle
+ *	and imports the command.
+ */
 extern "C" int
 Morvanehandle_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Handle is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!tablesInitialised) {
+	tablesInitialised = 1;
+	MorvaneInitHandleTables();
+	MorvaneInitLockTable();
+    }
+    Tcl_CreateObjCommand(interp, "morvane::handle", Morvane_HandleObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Handle", MORVANE_VERSION,
+	    &handleStubs) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::handle", 1);
+    return TCL_OK;
 }

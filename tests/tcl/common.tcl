@@ -9,8 +9,9 @@ proc loadMorvane {} {
 
 # Runs a script in a fresh tclsh and returns {exit-status output}; for
 # behaviour that ends the process (panics) or needs a pristine interpreter.
+# The script file is named per process: test files run in parallel.
 proc runChild {script} {
-    set f [::tcltest::makeFile $script child[incr ::childCounter].tcl]
+    set f [::tcltest::makeFile $script child[pid]-[incr ::childCounter].tcl]
     set status 0
     if {[catch {exec [info nameofexecutable] $f 2>@1} output options]} {
         regsub {\n?child process exited abnormally$} $output {} output

@@ -1,0 +1,185 @@
+/*
+ * hashCmd.cc --
+ *
+ *	The "morvane::hash" command: create a hash object, list its entries or
+ *	keys, and store (key, value) pairs in it. Single elements are read and
+ *	written with the container commands (getx, setx, unsetx, exists).
+ */
+
+#include "collections/hashInt.h"
+
+namespace {
+
+/*
+ * A (key, value) list argument, read before anything is created or
+ * changed, and held while its pairs are stored.
+ */
+class PairList {
+public:
+    PairList() = default;
+    PairList(const PairList &) = delete;
+    PairList &operator=(const PairList &) = delete;
+    ~PairList()
+    {
+	if (listPtr_ != nullptr) {
+	    Tcl_DecrRefCount(listPtr_);
+	}
+    }
+
+    /*
+     * Reads the list; an odd number of elements is an error. A value that
+     * holds an opaque object is read from a copy of its text: reading it as
+     * a list in place would drop its record, perhaps the last hold on it.
+     */
+    int Read(Tcl_Interp *interp, Tcl_Obj *listPtr)
+    {
+	if (Morvane_IsOpaqueObjType(nullptr, listPtr->typePtr)) {
+	    int length;
+	    const char *bytes = Tcl_GetStringFromObj(listPtr, &length);
+	    listPtr = Tcl_NewStringObj(bytes, length);
+	}
+	Tcl_IncrRefCount(listPtr);
+	listPtr_ = listPtr;
+	if (Tcl_ListObjGetElements(interp, listPtr, &objc_, &objv_) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (objc_ % 2 != 0) {
+	    Tcl_AppendResult(interp, "(key, value) list must have an ",
+		    "even number of elements", (char *) nullptr);
+	    return TCL_ERROR;
+	}
+	return TCL_OK;
+    }
+
+    /* Stores the pairs in list order; the first failure ends the walk. */
+    int Store(Tcl_Interp *interp, Tcl_Obj *hashPtr) const
+    {
+	for (int i = 0; i < objc_; i += 2) {
+	    if (Morvane_HashObjSet(interp, hashPtr, objv_[i], objv_[i + 1])
+		    != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	}
+	return TCL_OK;
+    }
+
+private:
+    Tcl_Obj *listPtr_ = nullptr;
+    int objc_ = 0;
+    Tcl_Obj **objv_ = nullptr;
+};
+
+/* A hash argument: a value of the type, or a string that names a live one. */
+int
+GetHashArgument(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    if (objPtr->typePtr == &morvaneHashObjType.objType) {
+	return TCL_OK;
+    }
+    return Morvane_ConvertToOpaqueType(interp, objPtr,
+	    &morvaneHashObjType.objType);
+}
+
+/*
+ * A new list of the hash's entries in walk order: key, value, key, value
+ * ... or, with withValues false, the keys alone. The list holds the stored
+ * objects themselves.
+ */
+Tcl_Obj *
+ListEntries(Tcl_Obj *hashPtr, bool withValues)
+{
+    Morvane_HashTable *tablePtr = &MorvaneHashRecord(hashPtr)->table;
+    int perEntry = withValues ? 2 : 1;
+    int count = tablePtr->numEntries * perEntry;
+    if (count == 0) {
+	return Tcl_NewObj();
+    }
+
+    Tcl_Obj **objv = reinterpret_cast<Tcl_Obj **>(
+	    Tcl_Alloc(static_cast<unsigned int>(count * sizeof(Tcl_Obj *))));
+    Tcl_Obj **nextPtr = objv;
+    Morvane_HashSearch search;
+    for (Morvane_HashEntry *entryPtr = Morvane_FirstHashEntry(tablePtr, &search);
+	    entryPtr != nullptr; entryPtr = Morvane_NextHashEntry(&search)) {
+	*nextPtr++ = entryPtr->key.objPtr;
+	if (withValues) {
+	    *nextPtr++ = static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
+	}
+    }
+    Tcl_Obj *listPtr = Tcl_NewListObj(count, objv);
+    Tcl_Free(reinterpret_cast<char *>(objv));
+    return listPtr;
+}
+
+} // namespace
+
+/*
+ * Morvane_HashObjCmd --
+ *
+ *	morvane::hash create ?<(key,value) list>?
+ *	morvane::hash get <hash object>
+ *	morvane::hash names <hash object>
+ *	morvane::hash set <hash object> <(key, value) list>
+ */
+extern "C" int
+Morvane_HashObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    static const char *const subCommands[] = {
+	"create", "get", "names", "set", nullptr
+    };
+    enum SubCommand { HASH_CREATE, HASH_GET, HASH_NAMES, HASH_SET };
+
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?arg ...?");
+	return TCL_ERROR;
+    }
+    int index;
+    if (Tcl_GetIndexFromObj(interp, objv[1], subCommands, "<sub command>", 0,
+	    &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+
+    PairList pairs;
+    switch (static_cast<SubCommand>(index)) {
+    case HASH_CREATE: {
+	if (objc > 3) {
+	    Tcl_WrongNumArgs(interp, 2, objv, "?<(key,value) list>?");
+	    return TCL_ERROR;
+	}
+	if (objc == 3 && pairs.Read(interp, objv[2]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	Tcl_Obj *hashPtr = Morvane_NewHashObj();
+	Tcl_SetObjResult(interp, hashPtr);
+	return pairs.Store(interp, hashPtr);
+    }
+    case HASH_GET:
+    case HASH_NAMES:
+	if (objc != 3) {
+	    Tcl_WrongNumArgs(interp, 2, objv, "<hash object>");
+	    return TCL_ERROR;
+	}
+	if (GetHashArgument(interp, objv[2]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	Tcl_SetObjResult(interp, ListEntries(objv[2], index == HASH_GET));
+	return TCL_OK;
+    case HASH_SET:
+	if (objc != 4) {
+	    Tcl_WrongNumArgs(interp, 2, objv,
+		    "<hash object> <(key, value) list>");
+	    return TCL_ERROR;
+	}
+	/*
+	 * The hash first: once it is one, reading the list argument (even the
+	 * same value) leaves it alone.
+	 */
+	if (GetHashArgument(interp, objv[2]) != TCL_OK
+		|| pairs.Read(interp, objv[3]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	return pairs.Store(interp, objv[2]);
+    }
+    return TCL_ERROR;
+}

@@ -1,0 +1,38 @@
+/*
+ * commandInt.h --
+ *
+ *	Declarations shared by the source files of Morvane::Command: command
+ *	objects (the "cmdName" type taken over, the dispatcher) and the
+ *	invocation routines.
+ */
+
+#ifndef MORVANE_COMMAND_INT_H
+#define MORVANE_COMMAND_INT_H
+
+#define MORVANE_BUILD_COMMAND
+#include "morvane.h"
+#include "tclInternals.h"
+#include "nreCommand.h"
+
+/* Slot numbers of "morvane::command" and "morvane::nrecommand". */
+extern int morvaneCommandSlot;
+extern int morvaneNRECommandSlot;
+
+/* Tcl's "cmdName" type, taken over by MorvaneTakeOverCmdNameType. */
+extern const Tcl_ObjType *morvaneCmdNameType;
+
+/*
+ * Once per process: replaces the free, dup and set-from-any procedures of
+ * "cmdName" and sets its interfaces.
+ */
+void MorvaneTakeOverCmdNameType(void);
+
+extern "C" {
+MORVANE_EXTERN int Morvane_CommandObjectCmd(ClientData clientData,
+	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+MORVANE_EXTERN void Morvane_CommandObjectDeleteCmd(ClientData clientData);
+MORVANE_EXTERN int Morvane_InvokeObjCmd(ClientData clientData,
+	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+}
+
+#endif /* MORVANE_COMMAND_INT_H */
