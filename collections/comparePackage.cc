@@ -1,18 +1,50 @@
 /*
  * comparePackage.cc --
  *
- *	Placeholder entry point of Morvane::Compare until the package is built.
+ *	Entry point and stub table of the Morvane::Compare package. The
+ *	command is created in ::morvane and deliberately not imported: its
+ *	name would shadow too much in the namespace that loads it.
  */
 
-#include "morvane.h"
+#include "collections/compareInt.h"
 
-extern "C" int
+namespace {
+
+int initialised = 0;
+
+const Morvane_CompareStubs compareStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_CompareEqual,		/* 0 */
+    Morvane_CompareNotEqual,		/* 1 */
+    Morvane_CompareLess,		/* 2 */
+    Morvane_CompareGreater,		/* 3 */
+    Morvane_CompareGreaterOrEqual,	/* 4 */
+    Morvane_CompareLessOrEqual,		/* 5 */
+    Morvane_CompareObjs,		/* 6 */
+    Morvane_GetCompareInterface,	/* 7 */
+};
+
+} // namespace
+
+extern "C" MORVANE_EXPORT int
 Morvanecompare_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Compare is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!initialised) {
+	initialised = 1;
+	morvaneCompareStringType = Tcl_GetObjType("string");
+	morvaneCompareListType = Tcl_GetObjType("list");
+    }
+    morvaneCompareSlot = Morvane_InterfaceGetSlot("morvane::compare");
+    Tcl_CreateObjCommand(interp, "morvane::compare", Morvane_CompareObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Compare", MORVANE_VERSION,
+	    &compareStubs) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
 }

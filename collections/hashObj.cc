@@ -40,26 +40,20 @@ NewHashRecord()
 }
 
 /*
- * Makes objPtr, whose old internal representation is already gone, hold
- * the record (one more count on it).
+ * Makes objPtr hold the record (one more count on it). The count is taken
+ * before objPtr's old representation is released through its type: that
+ * representation may be what keeps the record alive.
  */
-inline void
+void
 HoldRecord(Tcl_Obj *objPtr, Morvane_Hash *hashPtr)
 {
     hashPtr->refCount++;
-    objPtr->internalRep.otherValuePtr = hashPtr;
-    objPtr->typePtr = &morvaneHashObjType.objType;
-}
-
-/* Releases objPtr's internal representation through its type, if any. */
-inline void
-FreeOldInternalRep(Tcl_Obj *objPtr)
-{
     if (objPtr->typePtr != nullptr
 	    && objPtr->typePtr->freeIntRepProc != nullptr) {
 	objPtr->typePtr->freeIntRepProc(objPtr);
     }
-    objPtr->typePtr = nullptr;
+    objPtr->internalRep.otherValuePtr = hashPtr;
+    objPtr->typePtr = &morvaneHashObjType.objType;
 }
 
 /*
@@ -194,13 +188,7 @@ SetHashFromAny(Tcl_Interp *interp, Tcl_Obj *)
 int
 SetHashFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr, Morvane_OpaqueObject *opaque)
 {
-    Morvane_Hash *hashPtr = reinterpret_cast<Morvane_Hash *>(opaque);
-
-    /* Count first: the old representation may be what keeps it alive. */
-    hashPtr->refCount++;
-    FreeOldInternalRep(objPtr);
-    objPtr->internalRep.otherValuePtr = hashPtr;
-    objPtr->typePtr = &morvaneHashObjType.objType;
+    HoldRecord(objPtr, reinterpret_cast<Morvane_Hash *>(opaque));
     return TCL_OK;
 }
 
@@ -295,9 +283,8 @@ Morvane_SetHashObj(Tcl_Obj *objPtr)
     if (Tcl_IsShared(objPtr)) {
 	Tcl_Panic("Morvane_SetHashObj called with shared object");
     }
-    FreeOldInternalRep(objPtr);
-    Tcl_InvalidateStringRep(objPtr);
     HoldRecord(objPtr, NewHashRecord());
+    Tcl_InvalidateStringRep(objPtr);
 }
 
 /*

@@ -1,18 +1,63 @@
 /*
  * mapPackage.cc --
  *
- *	Placeholder entry point of Morvane::Map until the package is built.
+ *	Entry point and stub table of the Morvane::Map package.
  */
 
-#include "morvane.h"
+#include "collections/mapInt.h"
 
-extern "C" int
+const Tcl_ObjType *morvaneMapStringType = nullptr;
+Morvane_CompareInterface *morvaneMapStringComparison = nullptr;
+
+namespace {
+
+int initialised = 0;
+
+const Morvane_MapStubs mapStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_NewMapObj,		/* 0 */
+    Morvane_CreateMapObj,	/* 1 */
+    Morvane_SetMapObj,		/* 2 */
+    Morvane_MapObjSet,		/* 3 */
+    Morvane_MapObjGet,		/* 4 */
+};
+
+} // namespace
+
+extern "C" MORVANE_EXPORT int
 Morvanemap_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
+	    || Morvane_InitCompareStubs(interp, "0.1", 0) == nullptr
+	    || Morvane_InitContainerStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Map is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!initialised) {
+	initialised = 1;
+	morvaneMapStringType = Tcl_GetObjType("string");
+	Tcl_Obj *plainA = Tcl_NewObj();
+	Tcl_Obj *plainB = Tcl_NewObj();
+	morvaneMapStringComparison =
+		Morvane_GetCompareInterface(nullptr, plainA, plainB, 0);
+	Tcl_DecrRefCount(plainA);
+	Tcl_DecrRefCount(plainB);
+	Morvane_ObjTypeSetInterface(&morvaneMapObjType.objType,
+		"morvane::opaque",
+		const_cast<Morvane_OpaqueInterface *>(
+			&morvaneMapOpaqueInterface));
+	Morvane_ObjTypeSetInterface(&morvaneMapObjType.objType,
+		"morvane::container",
+		const_cast<Morvane_ContainerInterface *>(
+			&morvaneMapContainerInterface));
+    }
+    Tcl_CreateObjCommand(interp, "morvane::map", Morvane_MapObjCmd, nullptr,
+	    nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Map", MORVANE_VERSION, &mapStubs)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::map", 1);
+    return TCL_OK;
 }

@@ -43,6 +43,7 @@ struct CommandObjRecord {
 
 Tcl_ObjType savedCmdNameType;	/* Tcl's own five fields. */
 int dispatcherSlot = 0;		/* The interpreter's dispatcher token. */
+int morvaneGenericSlot = 0;	/* "morvane::generic" */
 
 const char kDispatcherName[] = "::morvane::_commandObject_";
 
@@ -276,8 +277,9 @@ DupCommandObjInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
  *	Set-from-any procedure of "cmdName", called whenever Tcl resolves a
  *	word as a command: a word that offers "morvane::command" (also a
  *	string naming such a value) becomes a command object of the
- *	interpreter's dispatcher; another opaque value is refused; anything
- *	else is resolved by Tcl's own procedure. Every resolution is fresh.
+ *	interpreter's dispatcher, and so does any other opaque value, for
+ *	the dispatcher to refuse; anything else is resolved by Tcl's own
+ *	procedure. Every resolution is fresh.
  */
 int
 SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
@@ -296,10 +298,19 @@ SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
 	return TCL_OK;
     }
     if (objPtr->typePtr && Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr)) {
-	Tcl_AppendResult(interp, "opaque objects of type \"",
-		objPtr->typePtr->name, "\" do not support the ",
-		"morvane::command interface", (char *) nullptr);
-	return TCL_ERROR;
+	/*
+	 * Opaque values never fall back to command names. Were the word left
+	 * unresolved, Tcl would hand it to "unknown" and lose the reason; the
+	 * dispatcher reports it instead.
+	 */
+	Command *dispatcherPtr = Dispatcher(interp);
+	if (dispatcherPtr == nullptr) {
+	    return TCL_ERROR;
+	}
+	MakeCommandObj(objPtr, dispatcherPtr,
+		reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
+		nullptr);
+	return TCL_OK;
     }
     if (savedCmdNameType.setFromAnyProc(interp, objPtr) != TCL_OK) {
 	return TCL_ERROR;
@@ -531,6 +542,15 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
     Tcl_NRAddCallback(interp, CommandObjectDone, wordPtr, recPtr, nullptr,
 	    nullptr);
     if (commandPtr == nullptr) {
+	if (Morvane_InterfaceGetFromObjType(nullptr, wordPtr->typePtr,
+		morvaneGenericSlot) == nullptr) {
+	    /* Not a value that answers per object (a generic object whose
+	     * command was removed keeps the lookup's message). */
+	    Tcl_ResetResult(interp);
+	    Tcl_AppendResult(interp, "opaque objects of type \"",
+		    wordPtr->typePtr->name, "\" do not support the ",
+		    "morvane::command interface", (char *) nullptr);
+	}
 	return TCL_ERROR;
     }
     return commandPtr->invokeProc(nullptr, interp, objc, objv);
@@ -551,6 +571,7 @@ MorvaneTakeOverCmdNameType(void)
 
     /* Tcl keeps this record writable on purpose; it serves every
      * interpreter of the process from here on. */
+    morvaneGenericSlot = Morvane_InterfaceGetSlot("morvane::generic");
     morvaneCmdNameType = Tcl_GetObjType("cmdName");
     savedCmdNameType = *morvaneCmdNameType;
     Tcl_ObjType *typePtr = const_cast<Tcl_ObjType *>(morvaneCmdNameType);

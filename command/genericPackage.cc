@@ -1,18 +1,188 @@
 /*
  * genericPackage.cc --
  *
- *	Placeholder entry point of Morvane::Generic until the package is built.
+ *	Morvane::Generic: the command morvane::generic, which makes generic
+ *	objects and gives them interfaces implemented by Tcl commands, and the
+ *	package's entry point, which also puts the working procedure into the
+ *	core's slot 26.
  */
 
-#include "morvane.h"
+#include "genericInt.h"
 
+#include <cstring>
+
+namespace {
+
+const Morvane_GenericStubs genericStubs = {MORVANE_STUB_MAGIC, nullptr};
+
+/*
+ * What add and remove work on: the object (objv[2]) and the interface named
+ * by objv[3], which must have a generic implementation.
+ */
+struct Target {
+    GenericObject *recordPtr;
+    const char *name;
+    int slot;
+    void *implementationPtr;
+};
+
+bool
+FindTarget(Tcl_Interp *interp, Tcl_Obj *const objv[], Target *targetPtr)
+{
+    targetPtr->recordPtr = MorvaneGetGenericFromObj(interp, objv[2]);
+    if (targetPtr->recordPtr == nullptr) {
+	return false;
+    }
+
+    /* Tcl keeps the character U+0000 as the two bytes C0 80. */
+    int length;
+    const char *name = Tcl_GetStringFromObj(objv[3], &length);
+    if (std::strlen(name) != static_cast<size_t>(length)
+	    || std::strstr(name, "\xC0\x80")) {
+	Tcl_SetResult(interp,
+		const_cast<char *>("interface names may not contain NUL bytes"),
+		TCL_STATIC);
+	return false;
+    }
+    targetPtr->name = name;
+    targetPtr->slot = Morvane_InterfaceFindSlot(name);
+    if (targetPtr->slot == 0) {
+	Tcl_AppendResult(interp, "\"", name, "\" is not a valid interface",
+		nullptr);
+	return false;
+    }
+    targetPtr->implementationPtr = Morvane_InterfaceArrayGet(nullptr,
+	    Morvane_GenericInterfaces(), targetPtr->slot);
+    if (targetPtr->implementationPtr == nullptr) {
+	Tcl_AppendResult(interp, "interface \"", name,
+		"\" does not support the generic object", nullptr);
+	return false;
+    }
+    return true;
+}
+
+int
+GenericCreate(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc < 4) {
+	Tcl_WrongNumArgs(interp, 2, objv, "<data> <freeCommand>");
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, MorvaneNewGenericObj(objv[2], objv[3]));
+    return TCL_OK;
+}
+
+/* Gives the object the interface; a command given before is released. */
+int
+GenericAdd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    Target target;
+    if (objc < 5) {
+	Tcl_WrongNumArgs(interp, 2, objv, "<generic> <interface> <command>");
+	return TCL_ERROR;
+    }
+    if (!FindTarget(interp, objv, &target)) {
+	return TCL_ERROR;
+    }
+    GenericObject *recordPtr = target.recordPtr;
+    Tcl_Obj *oldPtr = static_cast<Tcl_Obj *>(Morvane_InterfaceArrayGet(
+	    nullptr, &recordPtr->commands, target.slot));
+    Tcl_IncrRefCount(objv[4]);
+    Morvane_InterfaceArraySet(&recordPtr->commands, target.name, objv[4]);
+    Morvane_InterfaceArraySet(&recordPtr->interfaces, target.name,
+	    target.implementationPtr);
+    if (oldPtr) {
+	Tcl_DecrRefCount(oldPtr);
+    }
+    return TCL_OK;
+}
+
+/* Takes the interface away; one the object does not have is no error. */
+int
+GenericRemove(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    Target target;
+    if (objc < 4) {
+	Tcl_WrongNumArgs(interp, 2, objv, "<generic> <interface>");
+	return TCL_ERROR;
+    }
+    if (!FindTarget(interp, objv, &target)) {
+	return TCL_ERROR;
+    }
+    Morvane_InterfaceArrayRemove(nullptr, &target.recordPtr->interfaces,
+	    target.slot);
+    Tcl_Obj *oldPtr = static_cast<Tcl_Obj *>(Morvane_InterfaceArrayRemove(
+	    nullptr, &target.recordPtr->commands, target.slot));
+    if (oldPtr) {
+	Tcl_DecrRefCount(oldPtr);
+    }
+    return TCL_OK;
+}
+
+struct SubCommand {
+    const char *name;
+    int (*proc)(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+};
+
+const SubCommand subCommands[] = {
+    {"add", GenericAdd},
+    {"create", GenericCreate},
+    {"remove", GenericRemove},
+    {nullptr, nullptr}
+};
+
+} // namespace
+
+/*
+ * Morvane_GenericObjCmd --
+ *
+ *	morvane::generic create|add|remove ...; words after the required ones
+ *	are ignored.
+ */
+int
+Morvane_GenericObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    int index;
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?<arg> ...?");
+	return TCL_ERROR;
+    }
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subCommands,
+	    sizeof(SubCommand), "<sub command>", 0, &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return subCommands[index].proc(interp, objc, objv);
+}
+
+/*
+ * Morvanegeneric_Init --
+ *
+ *	Entry point of Morvane::Generic.
+ */
 extern "C" int
 Morvanegeneric_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    static int initialised = 0;
+
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
+	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Generic is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!initialised) {
+	initialised = 1;
+	MorvaneInitGenericObjType();
+	const_cast<Morvane_CoreStubs *>(morvaneStubsPtr)
+		->morvane_InvokeGenericObjInterface =
+			Morvane_InvokeGenericObjInterface;
+    }
+    Tcl_CreateObjCommand(interp, "::morvane::generic", Morvane_GenericObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Generic", MORVANE_VERSION,
+	    &genericStubs) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "::morvane::generic", 1);
+    return TCL_OK;
 }

@@ -1,18 +1,75 @@
 /*
  * containerPackage.cc --
  *
- *	Placeholder entry point of Morvane::Container until the package is built.
+ *	The Morvane::Container package: registers the list container as the
+ *	"morvane::container" interface (and default type) of Tcl's lists and
+ *	the generic-object adaptor, creates the six container commands and
+ *	provides the package's stub table.
  */
 
-#include "morvane.h"
+#include "containerInt.h"
+
+int morvaneContainerSlot = 0;
+const Tcl_ObjType *morvaneListObjType = nullptr;
+
+namespace {
+const Morvane_ContainerStubs containerStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_ContainerGetIndexFromObj,	/* 0 */
+    Morvane_ContainerObjGet,		/* 1 */
+    Morvane_ContainerObjSet,		/* 2 */
+    Morvane_ContainerObjUnset,		/* 3 */
+    Morvane_ContainerObjExists,		/* 4 */
+    Morvane_ContainerObjLength,		/* 5 */
+};
+
+int initialised = 0;
+
+struct Command {
+    const char *name;
+    Tcl_ObjCmdProc *proc;
+};
+
+const Command commands[] = {
+    {"morvane::loop", Morvane_LoopObjCmd},
+    {"morvane::getx", Morvane_GetxObjCmd},
+    {"morvane::setx", Morvane_SetxObjCmd},
+    {"morvane::unsetx", Morvane_UnsetxObjCmd},
+    {"morvane::exists", Morvane_ExistsObjCmd},
+    {"morvane::length", Morvane_LengthObjCmd},
+};
+
+} // namespace
 
 extern "C" int
 Morvanecontainer_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Container is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!initialised) {
+	initialised = 1;
+	morvaneListObjType = Tcl_GetObjType("list");
+	morvaneContainerSlot = Morvane_ObjTypeSetInterface(morvaneListObjType,
+		"morvane::container", &morvaneListContainer);
+	Morvane_InterfaceSetDefaultType(morvaneContainerSlot,
+		morvaneListObjType);
+	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
+		"morvane::container", &morvaneGenericContainer);
+    }
+    for (const Command &command : commands) {
+	Tcl_CreateObjCommand(interp, command.name, command.proc, nullptr,
+		nullptr);
+    }
+    if (Tcl_PkgProvideEx(interp, "Morvane::Container", MORVANE_VERSION,
+	    const_cast<Morvane_ContainerStubs *>(&containerStubs))
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (const Command &command : commands) {
+	Tcl_Import(interp, nullptr, command.name, 1);
+    }
+    return TCL_OK;
 }

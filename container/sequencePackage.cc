@@ -1,18 +1,101 @@
 /*
  * sequencePackage.cc --
  *
- *	Placeholder entry point of Morvane::Sequence until the package is built.
+ *	The Morvane::Sequence package and its command morvane::sequence:
+ *	"repeat <count> <value>" and "series <start> <count> ?<increment>?".
  */
 
-#include "morvane.h"
+#include "sequenceInt.h"
+#include "subCommand.h"
+
+namespace {
+
+int initialised = 0;
+
+const Morvane_SequenceStubs sequenceStubs = {MORVANE_STUB_MAGIC, nullptr};
+
+/* Reads a count: an integer that is not negative. */
+bool
+GetCount(Tcl_Interp *interp, Tcl_Obj *objPtr, int *countPtr)
+{
+    if (Tcl_GetIntFromObj(interp, objPtr, countPtr) != TCL_OK) {
+	return false;
+    }
+    if (*countPtr < 0) {
+	Tcl_AppendResult(interp, "bad count \"", Tcl_GetString(objPtr),
+		"\": must be a non-negative integer", (char *) nullptr);
+	return false;
+    }
+    return true;
+}
+
+int
+SequenceRepeat(const morvane::Call &call)
+{
+    if (call.objc < 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<count> <value>");
+	return TCL_ERROR;
+    }
+    int count;
+    if (!GetCount(call.interp, call.objv[2], &count)) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, MorvaneNewRepeat(count, call.objv[3]));
+    return TCL_OK;
+}
+
+int
+SequenceSeries(const morvane::Call &call)
+{
+    if (call.objc < 4 || call.objc > 5) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<start> <count> ?<increment>?");
+	return TCL_ERROR;
+    }
+    int start, count, increment = 1;
+    if (Tcl_GetIntFromObj(call.interp, call.objv[2], &start) != TCL_OK
+	    || !GetCount(call.interp, call.objv[3], &count)
+	    || (call.objc == 5 && Tcl_GetIntFromObj(call.interp, call.objv[4],
+		    &increment) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, MorvaneNewSeries(start, count, increment));
+    return TCL_OK;
+}
+
+const morvane::SubCommand subCommands[] = {
+    {"repeat", SequenceRepeat},
+    {"series", SequenceSeries},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+int
+Morvane_SequenceObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
+}
 
 extern "C" int
 Morvanesequence_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Sequence is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!initialised) {
+	initialised = 1;
+	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
+		"morvane::container", &morvaneSequenceContainer);
+    }
+    Tcl_CreateObjCommand(interp, "morvane::sequence", Morvane_SequenceObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Sequence", MORVANE_VERSION,
+	    const_cast<Morvane_SequenceStubs *>(&sequenceStubs)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::sequence", 1);
+    return TCL_OK;
 }

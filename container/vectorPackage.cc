@@ -1,18 +1,57 @@
 /*
  * vectorPackage.cc --
  *
- *	Placeholder entry point of Morvane::Vector until the package is built.
+ *	The Morvane::Vector package: sets the opaque and container interfaces
+ *	on the vector type, creates morvane::vector and provides the package's
+ *	stub table.
  */
 
-#include "morvane.h"
+#include "vectorInt.h"
+
+namespace {
+
+int initialised = 0;
+
+const Morvane_VectorStubs vectorStubs = {
+    MORVANE_STUB_MAGIC,
+    nullptr,
+    Morvane_NewVectorObj,		/* 0 */
+    Morvane_VectorObjRange,		/* 1 */
+    Morvane_CreateVectorObj,		/* 2 */
+    Morvane_VectorObjAppend,		/* 3 */
+    Morvane_VectorObjIndex,		/* 4 */
+    Morvane_VectorObjGetElements,	/* 5 */
+    Morvane_VectorObjInsert,		/* 6 */
+    Morvane_VectorObjLength,		/* 7 */
+    Morvane_VectorObjPrepend,		/* 8 */
+    Morvane_VectorObjReplace,		/* 9 */
+    Morvane_VectorObjSetElement,	/* 10 */
+};
+
+} // namespace
 
 extern "C" int
 Morvanevector_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
+	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
+		    == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetResult(interp, const_cast<char *>("Morvane::Vector is not built yet"),
-	    TCL_STATIC);
-    return TCL_ERROR;
+    if (!initialised) {
+	initialised = 1;
+	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
+		"morvane::opaque", &morvaneVectorOpaque);
+	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
+		"morvane::container", &morvaneVectorContainer);
+    }
+    Tcl_CreateObjCommand(interp, "morvane::vector", Morvane_VectorObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_PkgProvideEx(interp, "Morvane::Vector", MORVANE_VERSION,
+	    const_cast<Morvane_VectorStubs *>(&vectorStubs)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Import(interp, nullptr, "morvane::*", 1);
+    return TCL_OK;
 }

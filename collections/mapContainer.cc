@@ -1,0 +1,127 @@
+/*
+ * mapContainer.cc --
+ *
+ *	The container interface of the map type and its iterator. A walk
+ *	visits the keys in increasing order: reading gives the value, the
+ *	index is the key object, and the walk is at its end past the largest
+ *	key. While an iterator lives the map refuses to be set; a removal
+ *	moves an iterator that stands on the removed node on to the next one.
+ */
+
+#include "collections/mapInt.h"
+
+namespace {
+
+int
+MapContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, int *lengthPtr)
+{
+    *lengthPtr = MorvaneMapRecord(containerPtr)->count;
+    return TCL_OK;
+}
+
+void
+MapIteratorNext(Morvane_Iterator *iterPtr)
+{
+    MapIterator *it = reinterpret_cast<MapIterator *>(iterPtr);
+    if (it->advanced) {
+	it->advanced = 0;
+    } else if (it->nodePtr) {
+	it->nodePtr = MapSuccessor(it->nodePtr);
+    }
+}
+
+Tcl_Obj *
+MapIteratorRead(Morvane_Iterator *iterPtr)
+{
+    return reinterpret_cast<MapIterator *>(iterPtr)->nodePtr->value;
+}
+
+Tcl_Obj *
+MapIteratorIndex(Morvane_Iterator *iterPtr)
+{
+    return reinterpret_cast<MapIterator *>(iterPtr)->nodePtr->key;
+}
+
+/* With another iterator of the same map: the same node; with null: the
+ * walk is past the largest key. */
+int
+MapIteratorEqual(Morvane_Iterator *iterPtr, Morvane_Iterator *otherPtr)
+{
+    MapIterator *it = reinterpret_cast<MapIterator *>(iterPtr);
+    if (otherPtr == nullptr) {
+	return it->nodePtr == nullptr;
+    }
+    if (otherPtr->interfacePtr != it->interfacePtr) {
+	return 0;
+    }
+    MapIterator *other = reinterpret_cast<MapIterator *>(otherPtr);
+    return other->mapPtr == it->mapPtr && other->nodePtr == it->nodePtr;
+}
+
+void
+MapIteratorFree(Morvane_Iterator *iterPtr)
+{
+    MapIterator *it = reinterpret_cast<MapIterator *>(iterPtr);
+    Morvane_Map *mapPtr = it->mapPtr;
+    for (MapIterator **linkPtr = &mapPtr->iterators; *linkPtr;
+	    linkPtr = &(*linkPtr)->nextPtr) {
+	if (*linkPtr == it) {
+	    *linkPtr = it->nextPtr;
+	    break;
+	}
+    }
+    mapPtr->iterCount--;
+    Tcl_Free(reinterpret_cast<char *>(it));
+    MorvaneMapRelease(mapPtr);
+}
+
+const Morvane_IteratorInterface mapIteratorInterface = {
+    MORVANE_ITERATOR_FLAGS,
+    MapIteratorNext,
+    nullptr,			/* previousProc */
+    nullptr,			/* forwardProc */
+    nullptr,			/* backwardProc */
+    MapIteratorRead,
+    nullptr,			/* writeProc */
+    MapIteratorFree,
+    MapIteratorEqual,
+    MapIteratorIndex,
+};
+
+/* A new iterator on the smallest key; it holds the record and its guard. */
+Morvane_Iterator *
+MapContainerBegin(Tcl_Interp *, Tcl_Obj *containerPtr)
+{
+    Morvane_Map *mapPtr = MorvaneMapRecord(containerPtr);
+    MapIterator *it =
+	    reinterpret_cast<MapIterator *>(Tcl_Alloc(sizeof(MapIterator)));
+    MapCursor cursor;
+    it->interfacePtr = &mapIteratorInterface;
+    it->mapPtr = mapPtr;
+    it->nodePtr = MapFirstNode(mapPtr, &cursor);
+    it->advanced = 0;
+    it->nextPtr = mapPtr->iterators;
+    mapPtr->iterators = it;
+    mapPtr->refCount++;
+    mapPtr->iterCount++;
+    return reinterpret_cast<Morvane_Iterator *>(it);
+}
+
+/* Walks end by the at-end test. */
+Morvane_Iterator *
+MapContainerEnd(Tcl_Interp *, Tcl_Obj *)
+{
+    return nullptr;
+}
+
+} // namespace
+
+const Morvane_ContainerInterface morvaneMapContainerInterface = {
+    Morvane_MapObjGet,
+    Morvane_MapObjSet,
+    nullptr,			/* unsetProc */
+    nullptr,			/* existsProc */
+    MapContainerLength,
+    MapContainerBegin,
+    MapContainerEnd,
+};

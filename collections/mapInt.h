@@ -1,0 +1,130 @@
+/*
+ * mapInt.h --
+ *
+ *	Declarations shared by the source files of the Morvane::Map package:
+ *	the record behind every map object, its red-black tree, the object
+ *	type and the tree operations the command and the container use.
+ */
+
+#ifndef MORVANE_MAP_INT_H
+#define MORVANE_MAP_INT_H
+
+#define MORVANE_BUILD_MAP
+#include "morvane.h"
+
+#include <cstdint>
+
+typedef struct Morvane_MapNode Morvane_MapNode;
+typedef struct MapIterator MapIterator;
+
+/*
+ * One entry of the tree. Keys are ordered by the three-way comparison of
+ * Morvane::Compare; the node holds one reference to its key and one to its
+ * value (null only between its insertion and the storing of the value).
+ */
+struct Morvane_MapNode {
+    Morvane_MapNode *parent;	/* Null for the root. */
+    Morvane_MapNode *left;	/* Smaller keys. */
+    Tcl_Obj *key;
+    Tcl_Obj *value;
+    Morvane_MapNode *right;	/* Greater keys. */
+    int red;			/* 1 red, 0 black. */
+    uint64_t keyPrefix;		/* MorvaneStringPrefix of the key's string:
+				 * most string comparisons end on it without
+				 * reading the key object. */
+};
+
+/*
+ * The record of one map, shared by every value and iterator that refers to
+ * it. The tree keeps these invariants:
+ *   1. keys strictly increase in order (no two nodes with equal keys);
+ *   2. the root is black;
+ *   3. a red node has no red child;
+ *   4. every path from a node down to an empty position passes the same
+ *      number of black nodes;
+ *   5. each node's parent is the node that holds it; the root's is null.
+ */
+typedef struct Morvane_Map {
+    Morvane_OpaqueObject opaque;	/* Header of every opaque record. */
+    unsigned int refCount;		/* Values and live iterators. */
+    int iterCount;			/* Live iterators: no setting while
+					 * not 0. */
+    Morvane_MapNode *root;		/* Null when empty. */
+    int count;				/* Number of nodes. */
+    MapIterator *iterators;		/* The live iterators, so that a
+					 * removal can move those that stand
+					 * on the removed node. */
+} Morvane_Map;
+
+/* A map iterator of the container protocol. */
+struct MapIterator {
+    const Morvane_IteratorInterface *interfacePtr;
+    Morvane_Map *mapPtr;		/* One count and one iterCount held. */
+    Morvane_MapNode *nodePtr;		/* Current node; null past the end. */
+    int advanced;			/* 1: the current node was removed and
+					 * nodePtr already holds the next one,
+					 * so the next step stays. */
+    MapIterator *nextPtr;		/* Next live iterator of the map. */
+};
+
+/* A cursor of the in-order walk, owned by the caller. */
+typedef struct MapCursor {
+    Morvane_Map *mapPtr;
+    Morvane_MapNode *nodePtr;	/* Null when the walk is over. */
+} MapCursor;
+
+/* The "morvane::map" object type; its interfaces are set at first load. */
+extern "C" Morvane_ObjType morvaneMapObjType;
+
+/* Interface records of the type, set by Morvanemap_Init. */
+extern const Morvane_OpaqueInterface morvaneMapOpaqueInterface;
+extern const Morvane_ContainerInterface morvaneMapContainerInterface;
+
+/*
+ * Set once per process by Morvanemap_Init: Tcl's "string" type and the
+ * string comparison that Morvane::Compare chooses for plain strings, so
+ * that the tree compares keys of mixed or plain types without asking for
+ * the choice at every node.
+ */
+extern const Tcl_ObjType *morvaneMapStringType;
+extern Morvane_CompareInterface *morvaneMapStringComparison;
+
+/* The record held by a value of the map type. */
+inline Morvane_Map *
+MorvaneMapRecord(Tcl_Obj *objPtr)
+{
+    return static_cast<Morvane_Map *>(objPtr->internalRep.otherValuePtr);
+}
+
+/* Drops one count on the record and frees it when none remains. */
+void MorvaneMapRelease(Morvane_Map *mapPtr);
+
+/*
+ * Whether the value is of the map type; otherwise appends the wrong-type
+ * message (when interp is not null).
+ */
+bool MorvaneIsMapObj(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+/*
+ * Tree operations (mapTree.cc). Comparisons go through Morvane::Compare;
+ * functions that compare return null (or TCL_ERROR) when it fails.
+ */
+Morvane_MapNode *MapFindNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
+	Tcl_Obj *keyPtr);
+Morvane_MapNode *MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
+	Tcl_Obj *keyPtr, int *newPtr);
+Morvane_MapNode *MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c);
+void MapRemoveNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
+	Morvane_MapNode *node);
+Morvane_MapNode *MapFirstNode(Morvane_Map *mapPtr, MapCursor *cursorPtr);
+Morvane_MapNode *MapNextNode(MapCursor *cursorPtr);
+Morvane_MapNode *MapSuccessor(Morvane_MapNode *node);
+Morvane_MapNode *MapCopyTree(Morvane_MapNode *node, Morvane_MapNode *parent);
+void MapFreeTree(Morvane_MapNode *node);
+Tcl_Obj *MapDumpTree(Morvane_MapNode *node);
+
+/* The "morvane::map" command. */
+extern "C" MORVANE_EXPORT int Morvane_MapObjCmd(ClientData clientData,
+	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
+#endif /* MORVANE_MAP_INT_H */

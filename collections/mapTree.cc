@@ -1,0 +1,660 @@
+/*
+ * mapTree.cc --
+ *
+ *	The red-black tree of a map: lookup, a top-down insertion that splits
+ *	every node with two red children on the way down (so it needs one
+ *	pass and no recursion), removal, the in-order walk over the parent
+ *	links, copying, releasing, and the dump that shows the tree as the
+ *	2-3-4 tree it encodes.
+ */
+
+#include "collections/mapInt.h"
+#include "collections/stringOrder.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+/* A broken tree invariant: never reached by the algorithms below. */
+#define MAP_ASSERT(condition)						\
+    do {								\
+	if (!(condition)) {						\
+	    Tcl_Panic("assertion \"" #condition "\" failed");		\
+	}								\
+    } while (0)
+
+/* Panics after flushing standard output, so that a trace is complete. */
+void
+LinkPanic(const char *message)
+{
+    std::fflush(stdout);
+    Tcl_Panic("%s", message);
+}
+
+inline bool
+IsRed(const Morvane_MapNode *node)
+{
+    return node != nullptr && node->red;
+}
+
+/*
+ * The comparison of one key with the node keys met by one descent, in the
+ * order of Morvane_CompareObjs with flags 0: by the compare interface of
+ * the key's type for node keys of that type when Morvane::Compare chooses
+ * one for it, otherwise as strings. The choice is asked once per descent
+ * (no type of the system offers an interface, so it is the string order),
+ * and a string comparison looks at the node's prefix word first.
+ */
+class KeyOrder {
+public:
+    KeyOrder(Tcl_Interp *interp, Tcl_Obj *keyPtr)
+	: interp_(interp), keyPtr_(keyPtr)
+    {
+	const Tcl_ObjType *typePtr = keyPtr->typePtr;
+	if (typePtr != nullptr && typePtr != morvaneMapStringType) {
+	    byInterface_ = Morvane_GetCompareInterface(interp, keyPtr, keyPtr,
+		    0) != morvaneMapStringComparison;
+	    /* The choice may have turned the key into the value it names. */
+	    interfaceType_ = keyPtr->typePtr;
+	}
+    }
+
+    int Compare(const Morvane_MapNode *node, int *orderPtr)
+    {
+	if (byInterface_ && node->key->typePtr == interfaceType_) {
+	    return Morvane_CompareObjs(interp_, keyPtr_, node->key, 0,
+		    orderPtr);
+	}
+	if (bytes_ == nullptr) {
+	    bytes_ = Tcl_GetStringFromObj(keyPtr_, &length_);
+	    prefix_ = MorvaneStringPrefix(bytes_, length_);
+	}
+	if (prefix_ != node->keyPrefix) {
+	    *orderPtr = prefix_ < node->keyPrefix ? -1 : 1;
+	    return TCL_OK;
+	}
+	int nodeLength;
+	const char *nodeBytes = Tcl_GetStringFromObj(node->key, &nodeLength);
+	*orderPtr = MorvaneStringOrder(bytes_, length_, nodeBytes, nodeLength);
+	return TCL_OK;
+    }
+
+private:
+    Tcl_Interp *interp_;
+    Tcl_Obj *keyPtr_;
+    bool byInterface_ = false;
+    const Tcl_ObjType *interfaceType_ = nullptr;
+    const char *bytes_ = nullptr;
+    int length_ = 0;
+    uint64_t prefix_ = 0;
+};
+
+/* The link that holds node: the root, or its parent's left or right. */
+Morvane_MapNode **
+LinkTo(Morvane_Map *mapPtr, Morvane_MapNode *node)
+{
+    Morvane_MapNode *parent = node->parent;
+    if (parent == nullptr) {
+	return &mapPtr->root;
+    }
+    return parent->left == node ? &parent->left : &parent->right;
+}
+
+/*
+ * Rotations used by removal. RotateLeft lifts node's right child into
+ * node's place; RotateRight its left child.
+ */
+void
+RotateLeft(Morvane_Map *mapPtr, Morvane_MapNode *node)
+{
+    Morvane_MapNode *pivot = node->right;
+    *LinkTo(mapPtr, node) = pivot;
+    pivot->parent = node->parent;
+    node->right = pivot->left;
+    if (pivot->left) {
+	pivot->left->parent = node;
+    }
+    pivot->left = node;
+    node->parent = pivot;
+}
+
+void
+RotateRight(Morvane_Map *mapPtr, Morvane_MapNode *node)
+{
+    Morvane_MapNode *pivot = node->left;
+    *LinkTo(mapPtr, node) = pivot;
+    pivot->parent = node->parent;
+    node->left = pivot->right;
+    if (pivot->right) {
+	pivot->right->parent = node;
+    }
+    pivot->right = node;
+    node->parent = pivot;
+}
+
+/* Puts replacement (possibly null) where node hangs. */
+void
+Transplant(Morvane_Map *mapPtr, Morvane_MapNode *node,
+	Morvane_MapNode *replacement)
+{
+    *LinkTo(mapPtr, node) = replacement;
+    if (replacement) {
+	replacement->parent = node->parent;
+    }
+}
+
+Morvane_MapNode *
+Leftmost(Morvane_MapNode *node)
+{
+    while (node->left) {
+	node = node->left;
+    }
+    return node;
+}
+
+/*
+ * After a black node was taken out above position x (possibly empty, under
+ * parent), the paths through x lack one black node: restore invariant 4
+ * without ever colouring the root red.
+ */
+void
+RemoveFixup(Morvane_Map *mapPtr, Morvane_MapNode *x, Morvane_MapNode *parent)
+{
+    while (x != mapPtr->root && !IsRed(x)) {
+	if (x == parent->left) {
+	    Morvane_MapNode *sibling = parent->right;
+	    if (IsRed(sibling)) {
+		RotateLeft(mapPtr, parent);
+		sibling->red = 0;
+		parent->red = 1;
+		sibling = parent->right;
+	    }
+	    if (!IsRed(sibling->left) && !IsRed(sibling->right)) {
+		sibling->red = 1;
+		x = parent;
+		parent = x->parent;
+		continue;
+	    }
+	    if (!IsRed(sibling->right)) {
+		RotateRight(mapPtr, sibling);
+		sibling->red = 1;
+		sibling = parent->right;
+		sibling->red = 0;
+	    }
+	    RotateLeft(mapPtr, parent);
+	    sibling->red = parent->red;
+	    parent->red = 0;
+	    sibling->right->red = 0;
+	} else {
+	    Morvane_MapNode *sibling = parent->left;
+	    if (IsRed(sibling)) {
+		RotateRight(mapPtr, parent);
+		sibling->red = 0;
+		parent->red = 1;
+		sibling = parent->left;
+	    }
+	    if (!IsRed(sibling->left) && !IsRed(sibling->right)) {
+		sibling->red = 1;
+		x = parent;
+		parent = x->parent;
+		continue;
+	    }
+	    if (!IsRed(sibling->left)) {
+		RotateLeft(mapPtr, sibling);
+		sibling->red = 1;
+		sibling = parent->left;
+		sibling->red = 0;
+	    }
+	    RotateRight(mapPtr, parent);
+	    sibling->red = parent->red;
+	    parent->red = 0;
+	    sibling->left->red = 0;
+	}
+	return;
+    }
+    if (x) {
+	x->red = 0;
+    }
+}
+
+/* Stores the node with the key, or null; TCL_ERROR if a comparison fails. */
+int
+FindNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	Morvane_MapNode **nodePtr)
+{
+    KeyOrder order(interp, keyPtr);
+    Morvane_MapNode *node = mapPtr->root;
+    while (node) {
+	int c;
+	if (order.Compare(node, &c) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (c == 0) {
+	    break;
+	}
+	node = c < 0 ? node->left : node->right;
+    }
+    *nodePtr = node;
+    return TCL_OK;
+}
+
+Tcl_Obj *
+PairOf(const Morvane_MapNode *node)
+{
+    Tcl_Obj *pair[2] = {node->key, node->value};
+    return Tcl_NewListObj(2, pair);
+}
+
+/* The dump of one side of a black node: a red child shows inline. */
+void
+AppendSide(Tcl_Obj *listPtr, const Morvane_MapNode *child)
+{
+    if (IsRed(child)) {
+	Tcl_ListObjAppendElement(nullptr, listPtr, MapDumpTree(child->left));
+	Tcl_ListObjAppendElement(nullptr, listPtr, PairOf(child));
+	Tcl_ListObjAppendElement(nullptr, listPtr, MapDumpTree(child->right));
+    } else {
+	Tcl_ListObjAppendElement(nullptr, listPtr,
+		MapDumpTree(const_cast<Morvane_MapNode *>(child)));
+    }
+}
+
+} // namespace
+
+/*
+ * MapFindNode --
+ *
+ *	The node whose key equals keyPtr, or null (also when a comparison
+ *	fails, with its message in interp).
+ */
+Morvane_MapNode *
+MapFindNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
+{
+    Morvane_MapNode *node;
+    return FindNode(interp, mapPtr, keyPtr, &node) == TCL_OK ? node : nullptr;
+}
+
+/*
+ * MapFindOrInsertNode --
+ *
+ *	The node for keyPtr, made if there was none (*newPtr 1, value null,
+ *	one reference to keyPtr) or found (*newPtr 0, key object unchanged).
+ *	A present key is found by a plain lookup first, so that replacing a
+ *	value never reshapes the tree. For a new key, every node with two red
+ *	children met on the way down is split, so the new node can be placed
+ *	with at most one rotation.
+ *
+ * Results:
+ *	The node, or null when a comparison failed. The splits done before a
+ *	failure leave a valid tree.
+ */
+Morvane_MapNode *
+MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	int *newPtr)
+{
+    Morvane_MapNode *node;
+    if (FindNode(interp, mapPtr, keyPtr, &node) != TCL_OK) {
+	return nullptr;
+    }
+    if (node) {
+	*newPtr = 0;
+	return node;
+    }
+
+    KeyOrder order(interp, keyPtr);
+    Morvane_MapNode *parent = nullptr;
+    int c = 0;
+    node = mapPtr->root;
+
+    while (node) {
+	parent = node;
+	if (order.Compare(node, &c) != TCL_OK) {
+	    return nullptr;
+	}
+	if (c == 0) {
+	    *newPtr = 0;
+	    return node;
+	}
+	if (IsRed(node->left) && IsRed(node->right)) {
+	    node = MapSplit(mapPtr, node, c);
+	} else {
+	    node = c < 0 ? node->left : node->right;
+	}
+    }
+
+    *newPtr = 1;
+    mapPtr->count++;
+    node = reinterpret_cast<Morvane_MapNode *>(
+	    Tcl_Alloc(sizeof(Morvane_MapNode)));
+    std::memset(node, 0, sizeof(Morvane_MapNode));
+    node->key = keyPtr;
+    Tcl_IncrRefCount(keyPtr);
+    int length;
+    const char *bytes = Tcl_GetStringFromObj(keyPtr, &length);
+    node->keyPrefix = MorvaneStringPrefix(bytes, length);
+    if (parent == nullptr) {
+	mapPtr->root = node;
+    } else {
+	if (c < 0) {
+	    parent->left = node;
+	} else {
+	    parent->right = node;
+	}
+	node->parent = parent;
+	MapSplit(mapPtr, node, c);
+    }
+    return node;
+}
+
+/*
+ * MapSplit --
+ *
+ *	Splits node (which has two red children, or is a new leaf) as a 4-node
+ *	of the 2-3-4 tree: its children turn black and it turns red, with a
+ *	single or double rotation at its grandparent when its parent is red.
+ *	c is the comparison of the key being placed with node's key.
+ *
+ * Results:
+ *	The node from which the descent continues.
+ */
+Morvane_MapNode *
+MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c)
+{
+    if (node->left) {
+	node->left->red = 0;
+    }
+    if (node->right) {
+	node->right->red = 0;
+    }
+
+    Morvane_MapNode *parent = node->parent;
+    if (parent == nullptr) {
+	/* The root stays black. */
+	return c < 0 ? node->left : node->right;
+    }
+    if (!parent->red) {
+	node->red = 1;
+	MAP_ASSERT(!node->left || node->left->red == 0);
+	MAP_ASSERT(!node->right || node->right->red == 0);
+	return c < 0 ? node->left : node->right;
+    }
+
+    /* A red parent is never the root, so the grandparent exists. */
+    Morvane_MapNode *grandParent = parent->parent;
+    MAP_ASSERT(grandParent != nullptr);
+    Morvane_MapNode *greatGrandParent = grandParent->parent;
+    Morvane_MapNode **link;
+    if (greatGrandParent == nullptr) {
+	link = &mapPtr->root;
+    } else if (greatGrandParent->left == grandParent) {
+	link = &greatGrandParent->left;
+    } else if (greatGrandParent->right == grandParent) {
+	link = &greatGrandParent->right;
+    } else {
+	Tcl_Panic("grand parent not child of great grand parent");
+	return nullptr;
+    }
+
+    if (node == parent->left) {
+	if (parent == grandParent->left) {
+	    /* Left-left: single rotation to the right at the grandparent. */
+	    Morvane_MapNode *sibling = parent->right;
+	    MAP_ASSERT(grandParent->red == 0);
+	    MAP_ASSERT(!grandParent->right || grandParent->right->red == 0);
+	    MAP_ASSERT(parent->red == 1);
+	    MAP_ASSERT(!sibling || sibling->red == 0);
+	    MAP_ASSERT(node->red == 0);
+	    grandParent->parent = parent;
+	    grandParent->left = sibling;
+	    grandParent->red = 1;
+	    parent->parent = greatGrandParent;
+	    parent->right = grandParent;
+	    parent->red = 0;
+	    if (sibling) {
+		sibling->parent = grandParent;
+	    }
+	    *link = parent;
+	    node->red = 1;
+	} else if (parent == grandParent->right) {
+	    /* Right-left: node rises above both; it stays black. */
+	    Morvane_MapNode *nodeLeft = node->left;
+	    Morvane_MapNode *nodeRight = node->right;
+	    MAP_ASSERT(grandParent->red == 0);
+	    MAP_ASSERT(!grandParent->left || grandParent->left->red == 0);
+	    MAP_ASSERT(parent->red == 1);
+	    MAP_ASSERT(!parent->right || parent->right->red == 0);
+	    MAP_ASSERT(node->red == 0);
+	    grandParent->parent = node;
+	    grandParent->right = nodeLeft;
+	    grandParent->red = 1;
+	    parent->parent = node;
+	    parent->left = nodeRight;
+	    if (nodeLeft) {
+		nodeLeft->parent = grandParent;
+	    }
+	    if (nodeRight) {
+		nodeRight->parent = parent;
+	    }
+	    node->parent = greatGrandParent;
+	    node->left = grandParent;
+	    node->right = parent;
+	    *link = node;
+	    return c < 0 ? grandParent->right : parent->left;
+	} else {
+	    LinkPanic("left parent not child of grand parent");
+	}
+    } else if (node == parent->right) {
+	if (parent == grandParent->right) {
+	    /* Right-right: single rotation to the left at the grandparent. */
+	    Morvane_MapNode *sibling = parent->left;
+	    MAP_ASSERT(grandParent->red == 0);
+	    MAP_ASSERT(!grandParent->left || grandParent->left->red == 0);
+	    MAP_ASSERT(parent->red == 1);
+	    MAP_ASSERT(!sibling || sibling->red == 0);
+	    MAP_ASSERT(node->red == 0);
+	    grandParent->parent = parent;
+	    grandParent->right = sibling;
+	    grandParent->red = 1;
+	    parent->parent = greatGrandParent;
+	    parent->left = grandParent;
+	    parent->red = 0;
+	    if (sibling) {
+		sibling->parent = grandParent;
+	    }
+	    *link = parent;
+	    node->red = 1;
+	} else if (parent == grandParent->left) {
+	    /* Left-right: node rises above both; it stays black. */
+	    Morvane_MapNode *nodeLeft = node->left;
+	    Morvane_MapNode *nodeRight = node->right;
+	    MAP_ASSERT(grandParent->red == 0);
+	    MAP_ASSERT(!grandParent->right || grandParent->right->red == 0);
+	    MAP_ASSERT(parent->red == 1);
+	    MAP_ASSERT(!parent->left || parent->left->red == 0);
+	    MAP_ASSERT(node->red == 0);
+	    grandParent->parent = node;
+	    grandParent->left = nodeRight;
+	    grandParent->red = 1;
+	    parent->parent = node;
+	    parent->right = nodeLeft;
+	    if (nodeLeft) {
+		nodeLeft->parent = parent;
+	    }
+	    if (nodeRight) {
+		nodeRight->parent = grandParent;
+	    }
+	    node->parent = greatGrandParent;
+	    node->right = grandParent;
+	    node->left = parent;
+	    *link = node;
+	    return c < 0 ? parent->right : grandParent->left;
+	} else {
+	    LinkPanic("right parent not child of grand parent");
+	}
+    } else {
+	LinkPanic("node not child of parent");
+    }
+    return c < 0 ? node->left : node->right;
+}
+
+/*
+ * MapRemoveNode --
+ *
+ *	Takes node out of the tree, drops its key and value references, frees
+ *	it and lowers the count. A node with two children is replaced by its
+ *	successor node (nodes are relinked, never their contents moved), so
+ *	every other node keeps its key and its place in the order; an
+ *	iterator standing on the node moves on to the next one first, and
+ *	its next step then stays there.
+ */
+void
+MapRemoveNode(Tcl_Interp *, Morvane_Map *mapPtr, Morvane_MapNode *node)
+{
+    for (MapIterator *it = mapPtr->iterators; it; it = it->nextPtr) {
+	if (it->nodePtr == node) {
+	    it->nodePtr = MapSuccessor(node);
+	    it->advanced = 1;
+	}
+    }
+
+    Morvane_MapNode *x;			/* Takes the removed black's place. */
+    Morvane_MapNode *xParent;
+    int removedRed = node->red;
+    if (node->left == nullptr) {
+	x = node->right;
+	xParent = node->parent;
+	Transplant(mapPtr, node, x);
+    } else if (node->right == nullptr) {
+	x = node->left;
+	xParent = node->parent;
+	Transplant(mapPtr, node, x);
+    } else {
+	Morvane_MapNode *successor = Leftmost(node->right);
+	removedRed = successor->red;
+	x = successor->right;
+	if (successor->parent == node) {
+	    xParent = successor;
+	} else {
+	    xParent = successor->parent;
+	    Transplant(mapPtr, successor, x);
+	    successor->right = node->right;
+	    successor->right->parent = successor;
+	}
+	Transplant(mapPtr, node, successor);
+	successor->left = node->left;
+	successor->left->parent = successor;
+	successor->red = node->red;
+    }
+    if (!removedRed) {
+	RemoveFixup(mapPtr, x, xParent);
+    }
+
+    Tcl_DecrRefCount(node->key);
+    if (node->value) {
+	Tcl_DecrRefCount(node->value);
+    }
+    Tcl_Free(reinterpret_cast<char *>(node));
+    mapPtr->count--;
+}
+
+/*
+ * The in-order walk: no allocation, no stack, only the parent links.
+ */
+Morvane_MapNode *
+MapFirstNode(Morvane_Map *mapPtr, MapCursor *cursorPtr)
+{
+    if (mapPtr->root == nullptr) {
+	return nullptr;
+    }
+    cursorPtr->mapPtr = mapPtr;
+    cursorPtr->nodePtr = Leftmost(mapPtr->root);
+    return cursorPtr->nodePtr;
+}
+
+Morvane_MapNode *
+MapNextNode(MapCursor *cursorPtr)
+{
+    cursorPtr->nodePtr = MapSuccessor(cursorPtr->nodePtr);
+    return cursorPtr->nodePtr;
+}
+
+/* The node after node in key order, or null past the largest. */
+Morvane_MapNode *
+MapSuccessor(Morvane_MapNode *node)
+{
+    if (node->right) {
+	return Leftmost(node->right);
+    }
+    Morvane_MapNode *parent = node->parent;
+    while (parent && parent->right == node) {
+	node = parent;
+	parent = parent->parent;
+    }
+    return parent;
+}
+
+/*
+ * MapCopyTree --
+ *
+ *	A pre-order copy of the subtree under the new parent: same shape and
+ *	colours, the same key and value objects with one new reference each.
+ */
+Morvane_MapNode *
+MapCopyTree(Morvane_MapNode *node, Morvane_MapNode *parent)
+{
+    if (node == nullptr) {
+	return nullptr;
+    }
+    Morvane_MapNode *copy = reinterpret_cast<Morvane_MapNode *>(
+	    Tcl_Alloc(sizeof(Morvane_MapNode)));
+    copy->parent = parent;
+    copy->left = MapCopyTree(node->left, copy);
+    copy->key = node->key;
+    Tcl_IncrRefCount(copy->key);
+    copy->value = node->value;
+    if (copy->value) {
+	Tcl_IncrRefCount(copy->value);
+    }
+    copy->right = MapCopyTree(node->right, copy);
+    copy->red = node->red;
+    copy->keyPrefix = node->keyPrefix;
+    return copy;
+}
+
+/* Releases a subtree: references first, then the children, then the node. */
+void
+MapFreeTree(Morvane_MapNode *node)
+{
+    if (node == nullptr) {
+	return;
+    }
+    Tcl_DecrRefCount(node->key);
+    if (node->value) {
+	Tcl_DecrRefCount(node->value);
+    }
+    MapFreeTree(node->left);
+    MapFreeTree(node->right);
+    Tcl_Free(reinterpret_cast<char *>(node));
+}
+
+/*
+ * MapDumpTree --
+ *
+ *	The subtree as the 2-3-4 tree it encodes: for a black node, its
+ *	subtrees alternating with {key value} pairs in key order, a red child
+ *	shown inline with its own subtrees (3, 5 or 7 elements). The empty
+ *	list for an empty subtree. The result has reference count 0.
+ */
+Tcl_Obj *
+MapDumpTree(Morvane_MapNode *node)
+{
+    Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
+    if (node == nullptr) {
+	return listPtr;
+    }
+    AppendSide(listPtr, node->left);
+    Tcl_ListObjAppendElement(nullptr, listPtr, PairOf(node));
+    AppendSide(listPtr, node->right);
+    return listPtr;
+}

@@ -1,0 +1,43 @@
+/*
+ * genericInt.h --
+ *
+ *	The record of a generic object, shared by the source files of
+ *	Morvane::Generic: a data value and, per interface, the Tcl command
+ *	that implements it.
+ */
+
+#ifndef MORVANE_GENERIC_INT_H
+#define MORVANE_GENERIC_INT_H
+
+#define MORVANE_BUILD_GENERIC
+#include "morvane.h"
+
+/*
+ * Made with new (not Tcl_Alloc, which hides small blocks from the
+ * sanitizers). Shared by every value of the "morvane::generic" type that holds it. The
+ * header is that of every opaque record; the name is never registered.
+ */
+struct GenericObject {
+    Morvane_OpaqueObject opaque;
+    int refCount;		/* Values holding the record, and calls. */
+    Morvane_SlotArray interfaces; /* Generic implementation by slot. */
+    Morvane_SlotArray commands;	/* Implementing command by slot; counted. */
+    Tcl_Obj *data;		/* First argument of every command; counted. */
+    Tcl_Obj *freeCommand;	/* Held for the record's life; counted. */
+};
+
+/* The core's slot 26 is a macro for the bound table outside the core. */
+#undef Morvane_InvokeGenericObjInterface
+extern "C" MORVANE_EXPORT int Morvane_InvokeGenericObjInterface(
+	Tcl_Interp *interp, Tcl_Obj *genericObjPtr, int slot, int objc,
+	Tcl_Obj *objv[]);
+extern "C" MORVANE_EXPORT int Morvane_GenericObjCmd(ClientData clientData,
+	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
+extern Morvane_ObjType morvaneGenericObjType;
+void MorvaneInitGenericObjType();
+Tcl_Obj *MorvaneNewGenericObj(Tcl_Obj *dataPtr, Tcl_Obj *freeCommandPtr);
+GenericObject *MorvaneGetGenericFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr);
+void MorvaneGenericUnsupported(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot);
+
+#endif /* MORVANE_GENERIC_INT_H */

@@ -1,0 +1,249 @@
+/*
+ * overrideObj.cc --
+ *
+ *	The "morvane::override" object type: an opaque value that addresses
+ *	one Override record. Calling such a value runs the implementation
+ *	that its override replaced.
+ */
+
+#include "overrideInt.h"
+#include "opaqueName.h"
+#include "opaqueRecord.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+void FreeOverrideInternalRep(Tcl_Obj *objPtr);
+void DupOverrideInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
+void UpdateStringOfOverride(Tcl_Obj *objPtr);
+int SetOverrideFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr);
+int SetOverrideFromOpaque(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Morvane_OpaqueObject *opaque);
+int InvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+int NRInvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+
+Morvane_OpaqueInterface overrideOpaqueInterface = {SetOverrideFromOpaque};
+Morvane_CommandInterface overrideCommandInterface = {InvokeOverride};
+Morvane_CommandInterface overrideNRECommandInterface = {NRInvokeOverride};
+
+inline Override *
+OverrideOf(Tcl_Obj *objPtr)
+{
+    return static_cast<Override *>(objPtr->internalRep.twoPtrValue.ptr1);
+}
+
+inline void
+SetOverrideRep(Tcl_Obj *objPtr, Override *overridePtr)
+{
+    MorvaneSetRecordRep(objPtr, overridePtr, &morvaneOverrideObjType.objType);
+}
+
+/*
+ * FreeOverrideInternalRep --
+ *
+ *	Drops the value's count on its override, freeing the record when it
+ *	was the last.
+ */
+void
+FreeOverrideInternalRep(Tcl_Obj *objPtr)
+{
+    Override *overridePtr = OverrideOf(objPtr);
+    objPtr->typePtr = nullptr;
+    objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
+    MorvaneReleaseOverride(overridePtr);
+}
+
+/* The copy addresses the same override. */
+void
+DupOverrideInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
+{
+    SetOverrideRep(dupPtr, OverrideOf(srcPtr));
+}
+
+/*
+ * UpdateStringOfOverride --
+ *
+ *	The generated name; making it registers the name, so that the string
+ *	alone leads back to the override for as long as it lives.
+ */
+void
+UpdateStringOfOverride(Tcl_Obj *objPtr)
+{
+    Override *overridePtr = OverrideOf(objPtr);
+    MorvaneSetOpaqueName(objPtr, morvaneOverrideObjType.objType.name,
+	    overridePtr);
+    Morvane_RegisterOpaqueObject(objPtr, &overridePtr->opaque);
+}
+
+/* Overrides are made by "morvane::override" only, never from text. */
+int
+SetOverrideFromAny(Tcl_Interp *interp, Tcl_Obj *)
+{
+    return MorvaneRefuseConversion(interp, &morvaneOverrideObjType.objType);
+}
+
+/* Turns a value whose string names a live override into that override. */
+int
+SetOverrideFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
+	Morvane_OpaqueObject *opaque)
+{
+    return MorvaneSetRecordFromOpaque(objPtr,
+	    reinterpret_cast<Override *>(opaque),
+	    &morvaneOverrideObjType.objType);
+}
+
+/*
+ * CallReplaced --
+ *
+ *	Calling an override value runs what the override replaced: the older
+ *	override's replacing word, or the command's own implementation when
+ *	the override is the first of its stack. clientData is the override, or
+ *	NULL when objv[0] is to be read as an override value.
+ */
+int
+CallReplaced(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[], bool nonRecursive)
+{
+    Override *overridePtr = static_cast<Override *>(clientData);
+    if (overridePtr == nullptr) {
+	if (Morvane_ConvertToOpaqueType(interp, objv[0],
+		&morvaneOverrideObjType.objType) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	overridePtr = OverrideOf(objv[0]);
+    }
+    if (overridePtr->olderPtr) {
+	return MorvaneCallReplacement(overridePtr->olderPtr, interp, objc,
+		objv);
+    }
+    if (overridePtr->originalPtr) {
+	return MorvaneCallSaved(overridePtr->originalPtr, interp, objc, objv,
+		nonRecursive);
+    }
+    Tcl_AppendResult(interp, "object \"", Tcl_GetString(objv[0]),
+	    "\" is no longer valid", nullptr);
+    return TCL_ERROR;
+}
+
+/* "morvane::command": the call runs to completion. */
+int
+InvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return CallReplaced(clientData, interp, objc, objv, false);
+}
+
+/* "morvane::nrecommand": from Tcl's engine, which may finish the call. */
+int
+NRInvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return CallReplaced(clientData, interp, objc, objv, true);
+}
+
+} // namespace
+
+Morvane_ObjType morvaneOverrideObjType = {
+    {
+	"morvane::override",		/* name */
+	FreeOverrideInternalRep,	/* freeIntRepProc */
+	DupOverrideInternalRep,		/* dupIntRepProc */
+	UpdateStringOfOverride,		/* updateStringProc */
+	SetOverrideFromAny		/* setFromAnyProc */
+    },
+    MORVANE_OBJTYPE_MAGIC,
+    1,					/* isOpaque */
+    {0, nullptr}			/* interfaces, set at initialisation */
+};
+
+/* Sets the type's interfaces, once per process. */
+void
+MorvaneInitOverrideObjType()
+{
+    Morvane_ObjTypeSetInterface(&morvaneOverrideObjType.objType,
+	    "morvane::opaque", &overrideOpaqueInterface);
+    Morvane_ObjTypeSetInterface(&morvaneOverrideObjType.objType,
+	    "morvane::command", &overrideCommandInterface);
+    Morvane_ObjTypeSetInterface(&morvaneOverrideObjType.objType,
+	    MORVANE_NRE_COMMAND_INTERFACE, &overrideNRECommandInterface);
+}
+
+/*
+ * MorvaneNewOverride --
+ *
+ *	A new unlinked override with no counts, holding a reference on the
+ *	replacing word when there is one.
+ */
+Override *
+MorvaneNewOverride(Tcl_Obj *overridingPtr)
+{
+    Override *overridePtr = new Override();
+    Morvane_InitOpaqueObject(&overridePtr->opaque,
+	    &morvaneOverrideObjType.objType);
+    overridePtr->refCount = 0;
+    overridePtr->overridingPtr = overridingPtr;
+    if (overridingPtr) {
+	Tcl_IncrRefCount(overridingPtr);
+    }
+    overridePtr->newerPtr = nullptr;
+    overridePtr->olderPtr = nullptr;
+    overridePtr->originalPtr = nullptr;
+    MorvaneOverrideTrace("Created override", overridePtr);
+    return overridePtr;
+}
+
+/*
+ * MorvaneReleaseOverride --
+ *
+ *	Drops one count; the last one frees the record and its name. A record
+ *	still linked into a stack at that point is a broken invariant.
+ */
+void
+MorvaneReleaseOverride(Override *overridePtr)
+{
+    if (--overridePtr->refCount > 0) {
+	return;
+    }
+    MorvaneOverrideTrace("Freeing override", overridePtr);
+    Morvane_DeregisterOpaqueObject(&overridePtr->opaque);
+    Morvane_FreeOpaqueObject(&overridePtr->opaque);
+    if (overridePtr->overridingPtr) {
+	Tcl_DecrRefCount(overridePtr->overridingPtr);
+    }
+    if (overridePtr->newerPtr || overridePtr->olderPtr
+	    || overridePtr->originalPtr) {
+	Tcl_Panic("Override structure has not been cleaned up properly");
+    }
+    delete overridePtr;
+}
+
+/* A new value (reference count 0) addressing the override. */
+Tcl_Obj *
+MorvaneNewOverrideObj(Override *overridePtr)
+{
+    Tcl_Obj *objPtr = Tcl_NewObj();
+    Tcl_InvalidateStringRep(objPtr);
+    SetOverrideRep(objPtr, overridePtr);
+    return objPtr;
+}
+
+/* The override held by a value of the type, or NULL for other values. */
+Override *
+MorvaneGetOverrideFromObj(Tcl_Obj *objPtr)
+{
+    return objPtr->typePtr == &morvaneOverrideObjType.objType
+	    ? OverrideOf(objPtr) : nullptr;
+}
+
+/* Trace lines go to the process's standard output, flushed at once. */
+void
+MorvaneOverrideTrace(const char *what, const void *recordPtr)
+{
+    std::printf("%s 0x%" PRIxPTR "\n", what,
+	    reinterpret_cast<uintptr_t>(recordPtr));
+    std::fflush(stdout);
+}

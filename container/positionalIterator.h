@@ -1,0 +1,84 @@
+/*
+ * positionalIterator.h --
+ *
+ *	The part that the iterators of lists, vectors and sequences share: a
+ *	position and the length taken when the walk began, with the stepping
+ *	operations over them. Each kind puts its own fields after these.
+ */
+
+#ifndef MORVANE_POSITIONAL_ITERATOR_H
+#define MORVANE_POSITIONAL_ITERATOR_H
+
+#include "morvane.h"
+
+namespace morvane {
+
+struct PositionalIterator {
+    Morvane_Iterator base;
+    int index;			/* Current position, from 0. */
+    int length;			/* Elements when the walk began. */
+};
+
+inline PositionalIterator *
+Positional(Morvane_Iterator *it)
+{
+    return reinterpret_cast<PositionalIterator *>(it);
+}
+
+inline void
+PositionNext(Morvane_Iterator *it)
+{
+    Positional(it)->index++;
+}
+
+inline void
+PositionPrevious(Morvane_Iterator *it)
+{
+    Positional(it)->index--;
+}
+
+inline void
+PositionForward(Morvane_Iterator *it, int count)
+{
+    Positional(it)->index += count;
+}
+
+inline void
+PositionBackward(Morvane_Iterator *it, int count)
+{
+    Positional(it)->index -= count;
+}
+
+/* With another iterator: same position; without: past the last element. */
+inline int
+PositionEqual(Morvane_Iterator *it, Morvane_Iterator *otherPtr)
+{
+    if (otherPtr) {
+	return Positional(it)->index == Positional(otherPtr)->index;
+    }
+    return Positional(it)->index >= Positional(it)->length;
+}
+
+/* The position as a new integer (reference count 0). */
+inline Tcl_Obj *
+PositionIndex(Morvane_Iterator *it)
+{
+    return Tcl_NewIntObj(Positional(it)->index);
+}
+
+/* A new iterator record of type T at position 0 (Tcl_Alloc). */
+template <typename T>
+T *
+NewPositionalIterator(const Morvane_IteratorInterface *interfacePtr,
+	int length)
+{
+    T *it = reinterpret_cast<T *>(Tcl_Alloc(sizeof(T)));
+    it->position.base.interfacePtr = interfacePtr;
+    it->position.index = 0;
+    it->position.length = length;
+    return it;
+}
+
+} // namespace morvane
+
+#endif /* MORVANE_POSITIONAL_ITERATOR_H */

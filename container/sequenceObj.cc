@@ -1,0 +1,291 @@
+/*
+ * sequenceObj.cc --
+ *
+ *	The sequence type: an immutable list that stores only its parameters
+ *	(a value repeated, or an arithmetic series of integers). Its string
+ *	form, built only when asked for and in one allocation, is the list of
+ *	its elements; walks produce the elements one at a time.
+ */
+
+#include "sequenceInt.h"
+#include "positionalIterator.h"
+#include "valueRep.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+inline Morvane_Sequence *
+SequenceOf(Tcl_Obj *objPtr)
+{
+    return static_cast<Morvane_Sequence *>(
+	    objPtr->internalRep.twoPtrValue.ptr1);
+}
+
+void
+ReleaseSequence(Morvane_Sequence *sequencePtr)
+{
+    if (--sequencePtr->refCount > 0) {
+	return;
+    }
+    if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	Tcl_DecrRefCount(sequencePtr->value);
+    }
+    Tcl_Free(reinterpret_cast<char *>(sequencePtr));
+}
+
+Morvane_Sequence *
+NewSequence(int kind, int count)
+{
+    Morvane_Sequence *sequencePtr = reinterpret_cast<Morvane_Sequence *>(
+	    Tcl_Alloc(sizeof(Morvane_Sequence)));
+    sequencePtr->refCount = 0;
+    sequencePtr->kind = kind;
+    sequencePtr->count = count;
+    sequencePtr->start = 0;
+    sequencePtr->increment = 0;
+    return sequencePtr;
+}
+
+Tcl_Obj *
+NewSequenceValue(Morvane_Sequence *sequencePtr)
+{
+    sequencePtr->refCount++;
+    return morvane::NewValueOf(&morvaneSequenceObjType.objType, sequencePtr);
+}
+
+/*
+ * A string of `size` bytes cannot be a Tcl value beyond INT_MAX: fail the
+ * way Tcl itself does, before anything is written.
+ */
+char *
+AllocString(uint64_t size)
+{
+    if (size > static_cast<uint64_t>(INT_MAX)) {
+	Tcl_Panic("max size for a Tcl value (%d bytes) exceeded", INT_MAX);
+    }
+    return Tcl_Alloc(static_cast<unsigned>(size));
+}
+
+/* Number of characters of the decimal form, the minus sign included. */
+int
+DecimalWidth(int64_t value)
+{
+    int width = value < 0 ? 2 : 1;
+    for (uint64_t rest = value < 0 ? -(value + 1) : value; rest >= 10;
+	    rest /= 10) {
+	width++;
+    }
+    return width;
+}
+
+/* count copies of the value's list-element form, separated by spaces. */
+void
+RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
+{
+    int length, flags = 0;
+    const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
+    int size = Tcl_ScanCountedElement(string, length, &flags);
+    uint64_t count = static_cast<uint64_t>(sequencePtr->count);
+    char *bytes = AllocString(count * (static_cast<uint64_t>(size) + 1));
+    int elementLength = Tcl_ConvertCountedElement(string, length, bytes,
+	    flags);
+    char *p = bytes + elementLength;
+    for (uint64_t i = 1; i < count; i++) {
+	*p++ = ' ';
+	std::memcpy(p, bytes, elementLength);
+	p += elementLength;
+    }
+    *p = '\0';
+    objPtr->bytes = bytes;
+    objPtr->length = static_cast<int>(p - bytes);
+}
+
+/*
+ * The series in decimal, separated by spaces. Every element fits the
+ * width of the wider end unless the values wrap, when the widest int
+ * ("-2147483648") is allowed for each.
+ */
+void
+SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
+{
+    int count = sequencePtr->count;
+    int64_t first = sequencePtr->start;
+    int64_t last = first + int64_t(sequencePtr->increment) * (count - 1);
+    int width = (last >= INT_MIN && last <= INT_MAX)
+	    ? std::max(DecimalWidth(first), DecimalWidth(last))
+	    : DecimalWidth(INT_MIN);
+    uint64_t size = static_cast<uint64_t>(count) * (width + 1);
+    char *bytes = AllocString(size);
+    char *p = bytes;
+    for (int i = 0; i < count; i++) {
+	if (i > 0) {
+	    *p++ = ' ';
+	}
+	p += std::snprintf(p, size - (p - bytes), "%d",
+		MorvaneSeriesElement(sequencePtr, i));
+    }
+    *p = '\0';
+    objPtr->bytes = bytes;
+    objPtr->length = static_cast<int>(p - bytes);
+}
+
+/* --- Type procedures --------------------------------------------------- */
+
+void
+FreeSequenceInternalRep(Tcl_Obj *objPtr)
+{
+    Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    objPtr->typePtr = nullptr;
+    objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
+    ReleaseSequence(sequencePtr);
+}
+
+/* Records never change, so copies share them. */
+void
+DupSequenceInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *copyPtr)
+{
+    Morvane_Sequence *sequencePtr = SequenceOf(srcPtr);
+    copyPtr->internalRep.twoPtrValue.ptr1 = sequencePtr;
+    copyPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    copyPtr->typePtr = &morvaneSequenceObjType.objType;
+    sequencePtr->refCount++;
+}
+
+void
+UpdateStringOfSequence(Tcl_Obj *objPtr)
+{
+    const Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    if (sequencePtr->count <= 0) {
+	objPtr->bytes = Tcl_Alloc(1);
+	objPtr->bytes[0] = '\0';
+	objPtr->length = 0;
+    } else if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	RepeatString(objPtr, sequencePtr);
+    } else {
+	SeriesString(objPtr, sequencePtr);
+    }
+}
+
+int
+SetSequenceFromAny(Tcl_Interp *interp, Tcl_Obj *)
+{
+    if (interp) {
+	Tcl_AppendResult(interp, "\"", morvaneSequenceObjType.objType.name,
+		"\" objects cannot be created from other types",
+		(char *) nullptr);
+    }
+    return TCL_ERROR;
+}
+
+/* --- Walks ------------------------------------------------------------- */
+
+/* The length of a walk is the sequence's count. */
+struct SequenceIterator {
+    morvane::PositionalIterator position;
+    Morvane_Sequence *sequencePtr;	/* One hold on the record. */
+};
+
+inline SequenceIterator *
+SequenceIteratorOf(Morvane_Iterator *it)
+{
+    return reinterpret_cast<SequenceIterator *>(it);
+}
+
+/* Repeat: the value, borrowed. Series: a new integer (reference count 0). */
+Tcl_Obj *
+SequenceIteratorRead(Morvane_Iterator *it)
+{
+    SequenceIterator *sequenceIt = SequenceIteratorOf(it);
+    const Morvane_Sequence *sequencePtr = sequenceIt->sequencePtr;
+    if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	return sequencePtr->value;
+    }
+    return Tcl_NewIntObj(MorvaneSeriesElement(sequencePtr,
+	    sequenceIt->position.index));
+}
+
+void
+SequenceIteratorFree(Morvane_Iterator *it)
+{
+    ReleaseSequence(SequenceIteratorOf(it)->sequencePtr);
+    Tcl_Free(reinterpret_cast<char *>(it));
+}
+
+const Morvane_IteratorInterface sequenceIteratorInterface = {
+    MORVANE_ITERATOR_FLAGS,
+    morvane::PositionNext,
+    morvane::PositionPrevious,
+    morvane::PositionForward,
+    morvane::PositionBackward,
+    SequenceIteratorRead,
+    nullptr,
+    SequenceIteratorFree,
+    morvane::PositionEqual,
+    morvane::PositionIndex,
+};
+
+int
+SequenceContainerLength(Tcl_Interp *, Tcl_Obj *objPtr, int *lengthPtr)
+{
+    *lengthPtr = SequenceOf(objPtr)->count;
+    return TCL_OK;
+}
+
+Morvane_Iterator *
+SequenceContainerBegin(Tcl_Interp *, Tcl_Obj *objPtr)
+{
+    Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    SequenceIterator *it = morvane::NewPositionalIterator<SequenceIterator>(
+	    &sequenceIteratorInterface, sequencePtr->count);
+    it->sequencePtr = sequencePtr;
+    sequencePtr->refCount++;
+    return &it->position.base;
+}
+
+} // namespace
+
+Morvane_ObjType morvaneSequenceObjType = {
+    {
+	const_cast<char *>("morvane::sequence"),
+	FreeSequenceInternalRep,	/* Drops the hold on the record. */
+	DupSequenceInternalRep,		/* Shares the record. */
+	UpdateStringOfSequence,		/* The list of the elements. */
+	SetSequenceFromAny,		/* Refuses: lists stay lists. */
+    },
+    MORVANE_OBJTYPE_MAGIC,
+    1,
+    {0, nullptr},
+};
+
+Morvane_ContainerInterface morvaneSequenceContainer = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    SequenceContainerLength,
+    SequenceContainerBegin,
+    nullptr,
+};
+
+Tcl_Obj *
+MorvaneNewRepeat(int count, Tcl_Obj *valuePtr)
+{
+    Morvane_Sequence *sequencePtr = NewSequence(SEQUENCE_REPEAT, count);
+    sequencePtr->value = valuePtr;
+    Tcl_IncrRefCount(valuePtr);
+    return NewSequenceValue(sequencePtr);
+}
+
+Tcl_Obj *
+MorvaneNewSeries(int start, int count, int increment)
+{
+    Morvane_Sequence *sequencePtr = NewSequence(SEQUENCE_SERIES, count);
+    sequencePtr->start = start;
+    sequencePtr->increment = increment;
+    return NewSequenceValue(sequencePtr);
+}

@@ -1,0 +1,396 @@
+/*
+ * vectorCommand.cc --
+ *
+ *	The command morvane::vector: creates vectors, adds elements at the
+ *	end, the front or anywhere, copies ranges, lists the contents and
+ *	tells vector values apart. Single elements, lengths and walks go
+ *	through the container commands.
+ */
+
+#include "vectorInt.h"
+#include "subCommand.h"
+
+namespace {
+
+/* "-contents": take each argument's elements rather than the argument. */
+constexpr int CONTENTS = 1;
+
+const Morvane_Option options[] = {
+    {"-contents", CONTENTS, CONTENTS},
+    {nullptr, 0, 0},
+};
+
+using morvane::Call;
+
+/* A vector argument: a vector value, or the name of a live vector. */
+bool
+GetVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    return MorvaneIsVector(objPtr)
+	    || Morvane_ConvertToOpaqueType(interp, objPtr,
+		    &morvaneVectorObjType.objType) == TCL_OK;
+}
+
+/*
+ * A word that cannot begin with "-" without being made into a string:
+ * a non-negative integer that has no string yet. Spares the option parser
+ * from giving a string to every number that is appended.
+ */
+bool
+MayBeOption(Tcl_Obj *objPtr)
+{
+    static const Tcl_ObjType *intTypePtr = Tcl_GetObjType("int");
+    if (objPtr->bytes == nullptr && objPtr->typePtr == intTypePtr) {
+	return objPtr->internalRep.longValue < 0;
+    }
+    return Tcl_GetString(objPtr)[0] == '-';
+}
+
+/*
+ * Reads the options from word `first` on: the arguments left start at
+ * *argsPtr, and *flagsPtr holds the options seen.
+ */
+bool
+ParseOptions(const Call &call, int first, int *argsPtr, int *flagsPtr)
+{
+    int index = 0, flags = 0;
+    if (first < call.objc && MayBeOption(call.objv[first])
+	    && Morvane_ParseOptions(call.interp, call.objc - first,
+		    call.objv + first, options, "flag", 0, &index, &flags)
+		    != TCL_OK) {
+	return false;
+    }
+    *argsPtr = first + index;
+    *flagsPtr = flags;
+    return true;
+}
+
+/* The elements an argument contributes with -contents. */
+int
+ContentsOf(Tcl_Interp *interp, Tcl_Obj *argPtr, int *objcPtr,
+	Tcl_Obj ***objvPtr)
+{
+    if (MorvaneIsVector(argPtr)) {
+	return Morvane_VectorObjGetElements(interp, argPtr, objcPtr, objvPtr);
+    }
+    return Tcl_ListObjGetElements(interp, argPtr, objcPtr, objvPtr);
+}
+
+/* Whether the argument is a value of the target's own record. */
+bool
+IsSameVector(Tcl_Obj *argPtr, Tcl_Obj *vectorObj)
+{
+    return MorvaneIsVector(argPtr)
+	    && MorvaneVectorOf(argPtr) == MorvaneVectorOf(vectorObj);
+}
+
+/*
+ * First pass over -contents arguments, before any change: none may be
+ * the target itself (message `selfMessage`), every list must parse. The
+ * total element count is left in *totalPtr.
+ */
+bool
+CheckContents(const Call &call, int first, Tcl_Obj *vectorObj,
+	const char *selfMessage, int *totalPtr)
+{
+    Tcl_WideInt total = 0;
+    for (int i = first; i < call.objc; i++) {
+	int count;
+	Tcl_Obj **elements;
+	if (vectorObj && IsSameVector(call.objv[i], vectorObj)) {
+	    Tcl_SetResult(call.interp, const_cast<char *>(selfMessage),
+		    TCL_STATIC);
+	    return false;
+	}
+	if (ContentsOf(call.interp, call.objv[i], &count, &elements)
+		!= TCL_OK) {
+	    return false;
+	}
+	total += count;
+    }
+    if (total > MORVANE_VECTOR_MAX) {
+	Tcl_SetObjResult(call.interp, Tcl_ObjPrintf(
+		"max length of a vector (%d elements) exceeded",
+		MORVANE_VECTOR_MAX));
+	return false;
+    }
+    *totalPtr = static_cast<int>(total);
+    return true;
+}
+
+/*
+ * Adds the contents of each argument from word `first` on with `add`
+ * (append or prepend), in the order given or, for prepending, from the
+ * last argument to the first so that the groups keep the order given.
+ */
+int
+AddContents(const Call &call, int first, Tcl_Obj *vectorObj,
+	int (*add)(Tcl_Interp *, Tcl_Obj *, int, Tcl_Obj *const[]),
+	bool lastFirst)
+{
+    for (int n = 0; n < call.objc - first; n++) {
+	int i = lastFirst ? call.objc - 1 - n : first + n;
+	int count;
+	Tcl_Obj **elements;
+	if (ContentsOf(call.interp, call.objv[i], &count, &elements) != TCL_OK
+		|| add(call.interp, vectorObj, count, elements) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
+}
+
+/* --- Sub-commands ------------------------------------------------------ */
+
+/*
+ * The words of append and prepend: the vector, then options, then the
+ * arguments, which start at *argsPtr.
+ */
+bool
+VectorAndOptions(const Call &call, Tcl_Obj **vectorObjPtr, int *argsPtr,
+	int *flagsPtr)
+{
+    if (call.objc < 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<vector> ?-contents? ?--? ?<arg> ...?");
+	return false;
+    }
+    *vectorObjPtr = call.objv[2];
+    return GetVector(call.interp, *vectorObjPtr)
+	    && ParseOptions(call, 3, argsPtr, flagsPtr);
+}
+
+int
+VectorAppend(const Call &call)
+{
+    Tcl_Obj *vectorObj;
+    int args, flags;
+    if (!VectorAndOptions(call, &vectorObj, &args, &flags)) {
+	return TCL_ERROR;
+    }
+    if (args == call.objc) {
+	return TCL_OK;
+    }
+    if (!(flags & CONTENTS)) {
+	return Morvane_VectorObjAppend(call.interp, vectorObj,
+		call.objc - args, call.objv + args);
+    }
+    int total;
+    if (!CheckContents(call, args, vectorObj,
+	    "cannot append contents of a vector to itself", &total)
+	    || Morvane_VectorObjAppend(call.interp, vectorObj, total, nullptr)
+		    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return AddContents(call, args, vectorObj, Morvane_VectorObjAppend, false);
+}
+
+int
+VectorContents(const Call &call)
+{
+    if (call.objc != 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<vector>");
+	return TCL_ERROR;
+    }
+    int objc;
+    Tcl_Obj **objv;
+    if (!GetVector(call.interp, call.objv[2])
+	    || Morvane_VectorObjGetElements(call.interp, call.objv[2], &objc,
+		    &objv) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, Tcl_NewListObj(objc, objv));
+    return TCL_OK;
+}
+
+int
+VectorCreate(const Call &call)
+{
+    int args, flags;
+    if (!ParseOptions(call, 2, &args, &flags)) {
+	return TCL_ERROR;
+    }
+    if (!(flags & CONTENTS) || args == call.objc) {
+	Tcl_SetObjResult(call.interp,
+		Morvane_NewVectorObj(call.objc - args, call.objv + args));
+	return TCL_OK;
+    }
+    int total;
+    if (!CheckContents(call, args, nullptr, nullptr, &total)) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *vectorObj = Morvane_NewVectorObj(total, nullptr);
+    Tcl_IncrRefCount(vectorObj);
+    int code = AddContents(call, args, vectorObj, Morvane_VectorObjAppend,
+	    false);
+    if (code == TCL_OK) {
+	Tcl_SetObjResult(call.interp, vectorObj);
+    }
+    Tcl_DecrRefCount(vectorObj);
+    return code;
+}
+
+int
+VectorInsert(const Call &call)
+{
+    if (call.objc < 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<vector> <index> ?-contents? ?--? ?<arg> ...?");
+	return TCL_ERROR;
+    }
+    Tcl_Obj *vectorObj = call.objv[2];
+    int index, args, flags;
+    if (!GetVector(call.interp, vectorObj)
+	    || Morvane_ContainerGetIndexFromObj(call.interp, call.objv[3],
+		    &index) != TCL_OK
+	    || !ParseOptions(call, 4, &args, &flags)) {
+	return TCL_ERROR;
+    }
+    if (args == call.objc) {
+	return TCL_OK;
+    }
+    if (!(flags & CONTENTS)) {
+	return Morvane_VectorObjInsert(call.interp, vectorObj, index,
+		call.objc - args, call.objv + args);
+    }
+    for (int i = args; i < call.objc; i++) {
+	if (IsSameVector(call.objv[i], vectorObj)) {
+	    Tcl_SetResult(call.interp, const_cast<char *>(
+		    "cannot insert contents of a vector into itself"),
+		    TCL_STATIC);
+	    return TCL_ERROR;
+	}
+    }
+    /*
+     * Each group goes directly after the one before it. Until something
+     * has been inserted the index is passed as given, so that a bad index
+     * is reported as the user wrote it.
+     */
+    int at = index;
+    bool resolved = false;
+    for (int i = args; i < call.objc; i++) {
+	int count, before;
+	Tcl_Obj **elements;
+	if (ContentsOf(call.interp, call.objv[i], &count, &elements) != TCL_OK
+		|| Morvane_VectorObjLength(call.interp, vectorObj, &before)
+			!= TCL_OK
+		|| Morvane_VectorObjInsert(call.interp, vectorObj, at, count,
+			elements) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (index == MORVANE_INDEX_END || count == 0) {
+	    continue;
+	}
+	if (!resolved) {
+	    at = index < 0 ? index + before : index;
+	    resolved = true;
+	}
+	at += count;
+    }
+    return TCL_OK;
+}
+
+int
+VectorIsa(const Call &call)
+{
+    if (call.objc != 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "vector");
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, Tcl_NewIntObj(MorvaneIsVector(call.objv[2])));
+    return TCL_OK;
+}
+
+int
+VectorNarrow(const Call &)
+{
+    return TCL_OK;
+}
+
+int
+VectorPrepend(const Call &call)
+{
+    Tcl_Obj *vectorObj;
+    int args, flags;
+    if (!VectorAndOptions(call, &vectorObj, &args, &flags)) {
+	return TCL_ERROR;
+    }
+    if (args == call.objc) {
+	return TCL_OK;
+    }
+    if (!(flags & CONTENTS)) {
+	return Morvane_VectorObjPrepend(call.interp, vectorObj,
+		call.objc - args, call.objv + args);
+    }
+    int total;
+    if (!CheckContents(call, args, vectorObj,
+	    "cannot prepend contents of a vector to itself", &total)) {
+	return TCL_ERROR;
+    }
+    return AddContents(call, args, vectorObj, Morvane_VectorObjPrepend, true);
+}
+
+int
+VectorRange(const Call &call)
+{
+    if (call.objc != 5) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<vector> <start index> <end index>");
+	return TCL_ERROR;
+    }
+    int first, last;
+    if (!GetVector(call.interp, call.objv[2])
+	    || Morvane_ContainerGetIndexFromObj(call.interp, call.objv[3],
+		    &first) != TCL_OK
+	    || Morvane_ContainerGetIndexFromObj(call.interp, call.objv[4],
+		    &last) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *rangePtr =
+	    Morvane_VectorObjRange(call.interp, call.objv[2], first, last);
+    if (rangePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, rangePtr);
+    return TCL_OK;
+}
+
+int
+VectorRemove(const Call &call)
+{
+    Tcl_SetResult(call.interp,
+	    const_cast<char *>("vector remove not implemented yet"), TCL_STATIC);
+    return TCL_ERROR;
+}
+
+int
+VectorReplace(const Call &call)
+{
+    Tcl_SetResult(call.interp,
+	    const_cast<char *>("vector replace not implemented yet"), TCL_STATIC);
+    return TCL_ERROR;
+}
+
+/* In the order of the choices in Tcl's bad-choice message. */
+const morvane::SubCommand subCommands[] = {
+    {"append", VectorAppend},
+    {"contents", VectorContents},
+    {"create", VectorCreate},
+    {"insert", VectorInsert},
+    {"isa", VectorIsa},
+    {"narrow", VectorNarrow},
+    {"prepend", VectorPrepend},
+    {"range", VectorRange},
+    {"remove", VectorRemove},
+    {"replace", VectorReplace},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+int
+Morvane_VectorObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
+}

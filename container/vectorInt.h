@@ -1,0 +1,55 @@
+/*
+ * vectorInt.h --
+ *
+ *	Declarations shared by the source files of the Morvane::Vector
+ *	package: the storage record, the vector type and its interfaces.
+ */
+
+#ifndef MORVANE_VECTOR_INT_H
+#define MORVANE_VECTOR_INT_H
+
+#define MORVANE_BUILD_VECTOR
+#include "morvane.h"
+
+#include <climits>
+
+/*
+ * The storage record shared by every value that refers to one vector.
+ * Slots below length hold one reference each; the others are NULL.
+ */
+typedef struct Morvane_Vector {
+    Morvane_OpaqueObject opaque;	/* Name registration. */
+    int refCount;			/* Values (and walks) that hold it. */
+    int capacity;			/* Slots allocated in elements. */
+    int length;				/* Slots in use. */
+    Tcl_Obj **elements;			/* NULL while capacity is 0. */
+} Morvane_Vector;
+
+/* The most elements one record can hold: its slot array fits Tcl_Alloc. */
+constexpr int MORVANE_VECTOR_MAX =
+	(UINT_MAX / sizeof(Tcl_Obj *) < static_cast<unsigned>(INT_MAX))
+	? static_cast<int>(UINT_MAX / sizeof(Tcl_Obj *)) : INT_MAX;
+
+extern Morvane_ObjType morvaneVectorObjType;
+extern Morvane_OpaqueInterface morvaneVectorOpaque;
+extern Morvane_ContainerInterface morvaneVectorContainer;
+
+inline Morvane_Vector *
+MorvaneVectorOf(Tcl_Obj *objPtr)
+{
+    return static_cast<Morvane_Vector *>(objPtr->internalRep.twoPtrValue.ptr1);
+}
+
+inline bool
+MorvaneIsVector(Tcl_Obj *objPtr)
+{
+    return objPtr->typePtr == &morvaneVectorObjType.objType;
+}
+
+/* Drops one hold on the record, freeing it with the last. */
+void MorvaneReleaseVector(Morvane_Vector *vectorPtr);
+
+int Morvane_VectorObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+
+#endif /* MORVANE_VECTOR_INT_H */

@@ -1,0 +1,588 @@
+/*
+ * vectorObj.cc --
+ *
+ *	The vector: a growable array of Tcl values with reference semantics.
+ *	Every value of the type "morvane::vector" points at a shared storage
+ *	record; its string form is the record's generated name, which leads
+ *	back to the record while it lives. This file holds the type and the
+ *	functions of the Morvane::Vector table.
+ */
+
+#include "vectorInt.h"
+#include "indexRule.h"
+#include "valueRep.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr size_t kSlot = sizeof(Tcl_Obj *);
+
+void FreeVectorInternalRep(Tcl_Obj *objPtr);
+void DupVectorInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *copyPtr);
+void UpdateStringOfVector(Tcl_Obj *objPtr);
+int SetVectorFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+inline const char *
+VectorTypeName()
+{
+    return morvaneVectorObjType.objType.name;
+}
+
+Tcl_Obj **
+AllocSlots(int count)
+{
+    return reinterpret_cast<Tcl_Obj **>(
+	    Tcl_Alloc(static_cast<unsigned>(count * kSlot)));
+}
+
+/* A record with room for capacity elements, none in use, no holder. */
+Morvane_Vector *
+NewVector(int capacity)
+{
+    if (capacity < 0) {
+	capacity = 0;
+    }
+    if (capacity > MORVANE_VECTOR_MAX) {
+	Tcl_Panic("max length of a vector (%d elements) exceeded",
+		MORVANE_VECTOR_MAX);
+    }
+    Morvane_Vector *vectorPtr = reinterpret_cast<Morvane_Vector *>(
+	    Tcl_Alloc(sizeof(Morvane_Vector)));
+    Morvane_InitOpaqueObject(&vectorPtr->opaque,
+	    &morvaneVectorObjType.objType);
+    vectorPtr->refCount = 0;
+    vectorPtr->capacity = capacity;
+    vectorPtr->length = 0;
+    vectorPtr->elements = nullptr;
+    if (capacity > 0) {
+	vectorPtr->elements = AllocSlots(capacity);
+	std::memset(vectorPtr->elements, 0, capacity * kSlot);
+    }
+    return vectorPtr;
+}
+
+/* Stores the values in consecutive slots; each gains a reference. */
+void
+StoreValues(Tcl_Obj **slots, int objc, Tcl_Obj *const objv[])
+{
+    for (int i = 0; i < objc; i++) {
+	slots[i] = objv[i];
+	Tcl_IncrRefCount(objv[i]);
+    }
+}
+
+/* A new value (reference count 0, no string yet) holding the record. */
+Tcl_Obj *
+NewVectorValue(Morvane_Vector *vectorPtr)
+{
+    vectorPtr->refCount++;
+    return morvane::NewValueOf(&morvaneVectorObjType.objType, vectorPtr);
+}
+
+/* The record of a vector value; NULL (message appended) for other values. */
+Morvane_Vector *
+CheckVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    if (MorvaneIsVector(objPtr)) {
+	return MorvaneVectorOf(objPtr);
+    }
+    if (interp) {
+	const char *typeName = (objPtr->typePtr && objPtr->typePtr->name)
+		? objPtr->typePtr->name : "<null>";
+	Tcl_AppendResult(interp, "object is a \"", typeName, "\" not a \"",
+		VectorTypeName(), "\"", (char *) nullptr);
+    }
+    return nullptr;
+}
+
+/* Whether n more elements fit in one record; a message when not. */
+bool
+CheckRoom(Tcl_Interp *interp, int n, int used)
+{
+    if (n <= MORVANE_VECTOR_MAX - used) {
+	return true;
+    }
+    if (interp) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		"max length of a vector (%d elements) exceeded",
+		MORVANE_VECTOR_MAX));
+    }
+    return false;
+}
+
+/*
+ * Adds free slots on the left and on the right, keeping the old slots in
+ * order between them. Hands the old array back: the caller frees it once
+ * it has copied the incoming values (which may live in that array).
+ */
+Tcl_Obj **
+GrowVector(Morvane_Vector *vectorPtr, int left, int right)
+{
+    if (left < 0 || right < 0) {
+	Tcl_Panic("left %d, right %d", left, right);
+    }
+    if (left == 0 && right == 0) {
+	return nullptr;
+    }
+    int capacity = left + vectorPtr->capacity + right;
+    Tcl_Obj **elements = AllocSlots(capacity);
+    std::memset(elements, 0, left * kSlot);
+    if (vectorPtr->capacity > 0) {
+	std::memcpy(elements + left, vectorPtr->elements,
+		vectorPtr->capacity * kSlot);
+    }
+    std::memset(elements + left + vectorPtr->capacity, 0, right * kSlot);
+    Tcl_Obj **oldPtr = vectorPtr->elements;
+    vectorPtr->elements = elements;
+    vectorPtr->capacity = capacity;
+    return oldPtr;
+}
+
+/*
+ * Makes room for n more elements at the right when fewer are free. The
+ * room added is twice the shortfall's request (2 n) or half the current
+ * capacity, whichever is more, so that appending one element at a time
+ * costs amortised constant time. Returns the old array (see GrowVector).
+ */
+Tcl_Obj **
+ReserveRight(Morvane_Vector *vectorPtr, int n)
+{
+    if (vectorPtr->capacity - vectorPtr->length >= n) {
+	return nullptr;
+    }
+    int64_t extra = std::max<int64_t>(2 * int64_t(n),
+	    vectorPtr->capacity / 2);
+    extra = std::min<int64_t>(extra,
+	    int64_t(MORVANE_VECTOR_MAX) - vectorPtr->capacity);
+    return GrowVector(vectorPtr, 0, static_cast<int>(extra));
+}
+
+inline void
+FreeSlots(Tcl_Obj **slots)
+{
+    if (slots) {
+	Tcl_Free(reinterpret_cast<char *>(slots));
+    }
+}
+
+/* Whether the values are slots of the vector's own array. */
+bool
+AliasesSlots(const Morvane_Vector *vectorPtr, Tcl_Obj *const objv[])
+{
+    std::less<const void *> before;
+    return vectorPtr->elements != nullptr
+	    && !before(objv, vectorPtr->elements)
+	    && before(objv, vectorPtr->elements + vectorPtr->capacity);
+}
+
+/*
+ * Replaces removeCount elements at the position with the values. The
+ * incoming values gain their references before anything is released, and
+ * the removed elements are released last, once the vector is whole again:
+ * freeing a value may run other code.
+ */
+void
+Splice(Morvane_Vector *vectorPtr, int at, int removeCount, int objc,
+	Tcl_Obj *const objv[])
+{
+    std::vector<Tcl_Obj *> copy;
+    if (objc > 0 && AliasesSlots(vectorPtr, objv)) {
+	copy.assign(objv, objv + objc);
+	objv = copy.data();
+    }
+    std::vector<Tcl_Obj *> removed(vectorPtr->elements + at,
+	    vectorPtr->elements + at + removeCount);
+    int delta = objc - removeCount;
+    Tcl_Obj **oldPtr = delta > 0 ? ReserveRight(vectorPtr, delta) : nullptr;
+    Tcl_Obj **slots = vectorPtr->elements;
+    std::memmove(slots + at + objc, slots + at + removeCount,
+	    (vectorPtr->length - at - removeCount) * kSlot);
+    StoreValues(slots + at, objc, objv);
+    if (delta < 0) {
+	std::memset(slots + vectorPtr->length + delta, 0, -delta * kSlot);
+    }
+    vectorPtr->length += delta;
+    FreeSlots(oldPtr);
+    for (Tcl_Obj *objPtr : removed) {
+	Tcl_DecrRefCount(objPtr);
+    }
+}
+
+/* Frees the record: its name goes first, then its elements. */
+void
+FreeVector(Morvane_Vector *vectorPtr)
+{
+    Morvane_FreeOpaqueObject(&vectorPtr->opaque);
+    for (int i = 0; i < vectorPtr->length; i++) {
+	Tcl_DecrRefCount(vectorPtr->elements[i]);
+    }
+    FreeSlots(vectorPtr->elements);
+    Tcl_Free(reinterpret_cast<char *>(vectorPtr));
+}
+
+/* --- Type procedures --------------------------------------------------- */
+
+void
+FreeVectorInternalRep(Tcl_Obj *objPtr)
+{
+    Morvane_Vector *vectorPtr = MorvaneVectorOf(objPtr);
+    objPtr->typePtr = nullptr;
+    objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
+    MorvaneReleaseVector(vectorPtr);
+}
+
+/* A copy is an independent vector with the same elements. */
+void
+DupVectorInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *copyPtr)
+{
+    Morvane_Vector *srcVectorPtr = MorvaneVectorOf(srcPtr);
+    Morvane_Vector *vectorPtr = NewVector(srcVectorPtr->length);
+    StoreValues(vectorPtr->elements, srcVectorPtr->length,
+	    srcVectorPtr->elements);
+    vectorPtr->length = srcVectorPtr->length;
+    Tcl_InvalidateStringRep(copyPtr);
+    copyPtr->internalRep.twoPtrValue.ptr1 = vectorPtr;
+    copyPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    copyPtr->typePtr = &morvaneVectorObjType.objType;
+    vectorPtr->refCount = 1;
+}
+
+/* The name, registered so that it leads back to the record. */
+void
+UpdateStringOfVector(Tcl_Obj *objPtr)
+{
+    Morvane_Vector *vectorPtr = MorvaneVectorOf(objPtr);
+    morvane::SetOpaqueName(objPtr, VectorTypeName(), vectorPtr);
+    Morvane_RegisterOpaqueObject(objPtr, &vectorPtr->opaque);
+}
+
+int
+SetVectorFromAny(Tcl_Interp *interp, Tcl_Obj *)
+{
+    if (interp) {
+	Tcl_AppendResult(interp, "\"", VectorTypeName(),
+		"\" objects cannot be created from other types",
+		(char *) nullptr);
+    }
+    return TCL_ERROR;
+}
+
+/*
+ * Turns any value into a reference to the named record. The record is
+ * held before the value's old representation goes, in case that held it.
+ */
+int
+SetVectorFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
+	Morvane_OpaqueObject *opaque)
+{
+    Morvane_Vector *vectorPtr = reinterpret_cast<Morvane_Vector *>(opaque);
+    vectorPtr->refCount++;
+    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
+	objPtr->typePtr->freeIntRepProc(objPtr);
+    }
+    objPtr->internalRep.twoPtrValue.ptr1 = vectorPtr;
+    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    objPtr->typePtr = &morvaneVectorObjType.objType;
+    return TCL_OK;
+}
+
+} // namespace
+
+Morvane_ObjType morvaneVectorObjType = {
+    {
+	const_cast<char *>("morvane::vector"),
+	FreeVectorInternalRep,	/* Drops the value's hold on the record. */
+	DupVectorInternalRep,	/* A new record with the same elements. */
+	UpdateStringOfVector,	/* The registered name. */
+	SetVectorFromAny,	/* Refuses: names convert through the registry. */
+    },
+    MORVANE_OBJTYPE_MAGIC,
+    1,
+    {0, nullptr},
+};
+
+Morvane_OpaqueInterface morvaneVectorOpaque = {SetVectorFromOpaque};
+
+void
+MorvaneReleaseVector(Morvane_Vector *vectorPtr)
+{
+    if (--vectorPtr->refCount <= 0) {
+	FreeVector(vectorPtr);
+    }
+}
+
+extern "C" {
+
+/*
+ * Morvane_NewVectorObj --
+ *
+ *	A new vector value (reference count 0) holding the values, or, with
+ *	objv NULL, an empty one with room reserved for objc elements.
+ */
+Tcl_Obj *
+Morvane_NewVectorObj(int objc, Tcl_Obj *const objv[])
+{
+    Morvane_Vector *vectorPtr = NewVector(objc);
+    if (objv && objc > 0) {
+	StoreValues(vectorPtr->elements, objc, objv);
+	vectorPtr->length = objc;
+    }
+    return NewVectorValue(vectorPtr);
+}
+
+Tcl_Obj *
+Morvane_CreateVectorObj(int objc, Tcl_Obj *const objv[])
+{
+    return Morvane_NewVectorObj(objc, objv);
+}
+
+/*
+ * Morvane_VectorObjRange --
+ *
+ *	A new vector with the elements first to last, clamped to the vector;
+ *	empty when nothing is left between them.
+ */
+Tcl_Obj *
+Morvane_VectorObjRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, int first,
+	int last)
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr) {
+	return nullptr;
+    }
+    int n = vectorPtr->length;
+    bool empty = (n == 0);
+    if (first == MORVANE_INDEX_END) {
+	first = n - 1;
+    } else if (first >= n) {
+	empty = true;
+    } else if (first < -n) {
+	first = 0;
+    } else if (first < 0) {
+	first += n;
+    }
+    if (last == MORVANE_INDEX_END || last >= n) {
+	last = n - 1;
+    } else if (last < -n) {
+	empty = true;
+    } else if (last < 0) {
+	last += n;
+    }
+    if (empty || first > last) {
+	return Morvane_NewVectorObj(0, nullptr);
+    }
+    return Morvane_NewVectorObj(last - first + 1, vectorPtr->elements + first);
+}
+
+/*
+ * Morvane_VectorObjAppend --
+ *
+ *	Appends the values; with objv NULL only reserves room for objc more.
+ */
+int
+Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
+	Tcl_Obj *const objv[])
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    if (objc <= 0) {
+	return TCL_OK;
+    }
+    if (!CheckRoom(interp, objc, vectorPtr->length)) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj **oldPtr = ReserveRight(vectorPtr, objc);
+    if (objv) {
+	StoreValues(vectorPtr->elements + vectorPtr->length, objc, objv);
+	vectorPtr->length += objc;
+    }
+    FreeSlots(oldPtr);
+    return TCL_OK;
+}
+
+/* The element at the index, borrowed; NULL (no message) when invalid. */
+Tcl_Obj *
+Morvane_VectorObjIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, int index)
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr
+	    || !morvane::ResolveIndex(index, vectorPtr->length, &index)) {
+	return nullptr;
+    }
+    return vectorPtr->elements[index];
+}
+
+/* The element array, borrowed: valid until the vector next changes. */
+int
+Morvane_VectorObjGetElements(Tcl_Interp *interp, Tcl_Obj *vectorObj,
+	int *objcPtr, Tcl_Obj ***objvPtr)
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    *objcPtr = vectorPtr->length;
+    *objvPtr = vectorPtr->elements;
+    return TCL_OK;
+}
+
+/*
+ * Morvane_VectorObjInsert --
+ *
+ *	Inserts the values before the index ("end" appends, negative indexes
+ *	count from the end).
+ */
+int
+Morvane_VectorObjInsert(Tcl_Interp *interp, Tcl_Obj *vectorObj, int index,
+	int objc, Tcl_Obj *const objv[])
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    if (objc <= 0 || objv == nullptr) {
+	return TCL_OK;
+    }
+    int n = vectorPtr->length;
+    int at = index;
+    if (index == MORVANE_INDEX_END) {
+	at = n;
+    } else if (index < -n || index > n) {
+	if (interp) {
+	    Tcl_SetObjResult(interp,
+		    Tcl_ObjPrintf("index \"%d\" out of range", index));
+	}
+	return TCL_ERROR;
+    } else if (index < 0) {
+	at = index + n;
+    }
+    if (at == n) {
+	return Morvane_VectorObjAppend(interp, vectorObj, objc, objv);
+    }
+    if (at == 0) {
+	return Morvane_VectorObjPrepend(interp, vectorObj, objc, objv);
+    }
+    if (!CheckRoom(interp, objc, n)) {
+	return TCL_ERROR;
+    }
+    Splice(vectorPtr, at, 0, objc, objv);
+    return TCL_OK;
+}
+
+int
+Morvane_VectorObjLength(Tcl_Interp *interp, Tcl_Obj *vectorObj,
+	int *lengthPtr)
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    *lengthPtr = vectorPtr->length;
+    return TCL_OK;
+}
+
+/*
+ * Morvane_VectorObjPrepend --
+ *
+ *	Puts the values, in their order, before the first element. The array
+ *	always grows by exactly objc slots on the left.
+ */
+int
+Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
+	Tcl_Obj *const objv[])
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    if (objc <= 0 || objv == nullptr) {
+	return TCL_OK;
+    }
+    if (!CheckRoom(interp, objc, vectorPtr->capacity)) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj **oldPtr = GrowVector(vectorPtr, objc, 0);
+    StoreValues(vectorPtr->elements, objc, objv);
+    vectorPtr->length += objc;
+    FreeSlots(oldPtr);
+    return TCL_OK;
+}
+
+/*
+ * Morvane_VectorObjReplace --
+ *
+ *	Removes count elements from first (both clamped to the vector) and
+ *	inserts the values in their place. With nothing to remove this is an
+ *	insertion at first (a prepend at 0, an append at the end).
+ */
+int
+Morvane_VectorObjReplace(Tcl_Interp *interp, Tcl_Obj *vectorObj, int first,
+	int count, int objc, Tcl_Obj *const objv[])
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    int n = vectorPtr->length;
+    if (first == MORVANE_INDEX_END) {
+	first = n > 0 ? n - 1 : 0;
+    } else if (first >= n) {
+	first = n;
+    } else if (first < -n) {
+	first = 0;
+    } else if (first < 0) {
+	first += n;
+    }
+    if (count < 0 || first == n) {
+	count = 0;
+    }
+    count = std::min(count, n - first);
+    if (objv == nullptr) {
+	objc = 0;
+    }
+    if (count == 0) {
+	if (first == 0) {
+	    return Morvane_VectorObjPrepend(interp, vectorObj, objc, objv);
+	}
+	if (first == n) {
+	    return Morvane_VectorObjAppend(interp, vectorObj, objc, objv);
+	}
+	return Morvane_VectorObjInsert(interp, vectorObj, first, objc, objv);
+    }
+    if (objc > count && !CheckRoom(interp, objc - count, n)) {
+	return TCL_ERROR;
+    }
+    Splice(vectorPtr, first, count, std::max(objc, 0), objv);
+    return TCL_OK;
+}
+
+/*
+ * Morvane_VectorObjSetElement --
+ *
+ *	Stores the value at the index; TCL_ERROR without a message when the
+ *	index is invalid. Storing the element already there is safe.
+ */
+int
+Morvane_VectorObjSetElement(Tcl_Interp *interp, Tcl_Obj *vectorObj,
+	int index, Tcl_Obj *valuePtr)
+{
+    Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
+    if (vectorPtr == nullptr
+	    || !morvane::ResolveIndex(index, vectorPtr->length, &index)) {
+	return TCL_ERROR;
+    }
+    Tcl_IncrRefCount(valuePtr);
+    Tcl_Obj *oldPtr = vectorPtr->elements[index];
+    vectorPtr->elements[index] = valuePtr;
+    Tcl_DecrRefCount(oldPtr);
+    return TCL_OK;
+}
+
+} // extern "C"

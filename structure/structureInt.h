@@ -1,0 +1,121 @@
+/*
+ * structureInt.h --
+ *
+ *	Private declarations of the Morvane::Structure package: the records of
+ *	structure types and structures, shared by the files that define types
+ *	(structureType.cc), implement the value type (structureObj.cc) and the
+ *	command (structurePackage.cc).
+ */
+
+#ifndef MORVANE_STRUCTURE_INT_H
+#define MORVANE_STRUCTURE_INT_H
+
+#define MORVANE_BUILD_STRUCTURE
+#include "morvane.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+/*
+ * One definition of a structure type. It is shared by the interpreter's
+ * type table (while it is the current definition of its name) and by every
+ * structure made from it; the member records follow it in the same block.
+ */
+struct StructureType {
+    int refCount;			/* 1 for the type table while current,
+					 * plus 1 per structure. */
+    Morvane_HashTable memberTable;	/* Member name -> index (object keys). */
+    int numMembers;
+    Morvane_HashEntry *hPtr;		/* Entry in the type table; NULL once
+					 * replaced or the table is gone. */
+    Morvane_LazyStructureType *lazyTypePtr; /* Lazy procedures, or NULL. */
+    Morvane_HashEntry **memberEntries;	/* memberTable's entries in order. */
+    Tcl_Obj *nameObj;			/* The name as defined (one reference),
+					 * for messages once hPtr is gone. */
+};
+
+/*
+ * One structure, held by the internal representation of its Tcl_Obj. The
+ * member values follow it in the same block.
+ */
+struct Structure {
+    int refCount;			/* Holders: representations and calls
+					 * into lazy procedures in progress. */
+    StructureType *typePtr;		/* One count held. */
+    Morvane_LazyStructureType *lazyTypePtr; /* NULL: an ordinary structure. */
+    ClientData lazyData;		/* The lazy procedures' data word. */
+    Tcl_Obj **values;			/* One per member, one reference each;
+					 * NULL in a lazy structure until the
+					 * member is read or written. */
+};
+
+extern "C" {
+
+/* Exported for hosts that set up the command or the slot themselves. */
+MORVANE_EXTERN int Morvane_StructureObjCmd(ClientData clientData,
+	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+MORVANE_EXTERN void Morvane_StructureInterpDeleted(ClientData clientData,
+	Tcl_Interp *interp);
+
+}
+
+/* The value type "morvane::structure" (structureObj.cc). */
+extern const Tcl_ObjType *const morvaneStructureObjType;
+
+/* Once per process: the container interface, the data slot, the empty value. */
+void MorvaneStructureInitProcess();
+
+/* Once per process: the per-interpreter slot of the type tables. */
+void MorvaneStructureInitTypeSlot();
+
+/* The interpreter's type table, made on first use; NULL without interp. */
+Morvane_HashTable *MorvaneStructureTypeTable(Tcl_Interp *interp);
+
+/* The current definition of the name, or NULL. */
+StructureType *MorvaneFindStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj);
+
+/* Counts on a type; the last release frees it. */
+void MorvaneReleaseStructureType(StructureType *typePtr);
+
+/* The member's index, or -1 with the missing-member message. */
+int MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
+	Tcl_Obj *keyPtr);
+
+/* Shared by every member that has no value of its own; never released. */
+extern Tcl_Obj *morvaneStructureEmptyObj;
+
+/*
+ * A new list of the member values of a value that holds a structure; the
+ * members of a lazy one that have no value yet are fetched first.
+ */
+Tcl_Obj *MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+/*
+ * Records are allocated here so that sanitizer builds see them: Tcl's
+ * threaded allocator hides small blocks from AddressSanitizer.
+ */
+inline void *
+MorvaneStructureAlloc(size_t size)
+{
+#ifdef __SANITIZE_ADDRESS__
+    void *blockPtr = std::malloc(size);
+    if (blockPtr == nullptr) {
+	Tcl_Panic("unable to alloc %lu bytes", static_cast<unsigned long>(size));
+    }
+    return blockPtr;
+#else
+    return Tcl_Alloc(static_cast<unsigned>(size));
+#endif
+}
+
+inline void
+MorvaneStructureFree(void *blockPtr)
+{
+#ifdef __SANITIZE_ADDRESS__
+    std::free(blockPtr);
+#else
+    Tcl_Free(static_cast<char *>(blockPtr));
+#endif
+}
+
+#endif /* MORVANE_STRUCTURE_INT_H */

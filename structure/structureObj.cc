@@ -1,0 +1,537 @@
+/*
+ * structureObj.cc --
+ *
+ *	The value type "morvane::structure": a record with one value per
+ *	member of its structure type, read, written and measured through the
+ *	container interface with member names as keys. A structure of a type
+ *	with lazy procedures asks them for a member the first time it is read
+ *	and tells them about every write.
+ *
+ *	Structures print like opaque objects but their names are never
+ *	registered: a structure lives only in the Tcl_Obj that holds it.
+ */
+
+#include "structureInt.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void FreeStructureInternalRep(Tcl_Obj *objPtr);
+void DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
+void UpdateStringOfStructure(Tcl_Obj *objPtr);
+int SetStructureFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+Morvane_ObjType structureObjType = {
+    {
+	"morvane::structure",		/* name */
+	FreeStructureInternalRep,	/* freeIntRepProc: drops the count */
+	DupStructureInternalRep,	/* dupIntRepProc: an independent copy */
+	UpdateStringOfStructure,	/* updateStringProc: an unregistered
+					 * name made of the address */
+	SetStructureFromAny,		/* setFromAnyProc: always refuses */
+    },
+    MORVANE_OBJTYPE_MAGIC,
+    1,					/* Opaque: answers interface lookups
+					 * from its own record. */
+    {0, nullptr},
+};
+
+Tcl_Obj *StructureContainerGet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Tcl_Obj *keyPtr);
+int StructureContainerSet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Tcl_Obj *keyPtr, Tcl_Obj *valuePtr);
+int StructureContainerLength(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	int *lengthPtr);
+
+Morvane_ContainerInterface structureContainer = {
+    StructureContainerGet,
+    StructureContainerSet,
+    nullptr,				/* unset: members cannot be removed */
+    nullptr,				/* exists */
+    StructureContainerLength,
+    nullptr,				/* begin */
+    nullptr,				/* end */
+};
+
+inline Structure *
+StructureOf(Tcl_Obj *objPtr)
+{
+    return static_cast<Structure *>(objPtr->internalRep.twoPtrValue.ptr1);
+}
+
+/* A structure record of the type with every value NULL and refCount 0. */
+Structure *
+NewStructure(StructureType *typePtr, Morvane_LazyStructureType *lazyTypePtr,
+	ClientData lazyData)
+{
+    int numMembers = typePtr->numMembers;
+    Structure *structPtr = static_cast<Structure *>(MorvaneStructureAlloc(
+	    sizeof(Structure) + numMembers * sizeof(Tcl_Obj *)));
+    structPtr->refCount = 0;
+    structPtr->typePtr = typePtr;
+    typePtr->refCount++;
+    structPtr->lazyTypePtr = lazyTypePtr;
+    structPtr->lazyData = lazyData;
+    structPtr->values = reinterpret_cast<Tcl_Obj **>(structPtr + 1);
+    for (int i = 0; i < numMembers; i++) {
+	structPtr->values[i] = nullptr;
+    }
+    return structPtr;
+}
+
+/* Drops one count; the last frees the values and the record, not lazyData. */
+void
+ReleaseStructure(Structure *structPtr)
+{
+    if (--structPtr->refCount > 0) {
+	return;
+    }
+    for (int i = 0; i < structPtr->typePtr->numMembers; i++) {
+	if (structPtr->values[i]) {
+	    Tcl_DecrRefCount(structPtr->values[i]);
+	}
+    }
+    MorvaneReleaseStructureType(structPtr->typePtr);
+    MorvaneStructureFree(structPtr);
+}
+
+/*
+ * Holds a count on a structure across calls into lazy procedures, which
+ * may run code that releases the value holding it.
+ */
+class StructureHold {
+public:
+    explicit StructureHold(Structure *structPtr) : structPtr_(structPtr)
+    {
+	structPtr_->refCount++;
+    }
+    ~StructureHold() { ReleaseStructure(structPtr_); }
+    StructureHold(const StructureHold &) = delete;
+    StructureHold &operator=(const StructureHold &) = delete;
+
+    /* True when nothing but this hold keeps the structure. */
+    bool IsLast() const { return structPtr_->refCount == 1; }
+
+private:
+    Structure *structPtr_;
+};
+
+/* A reference to a Tcl_Obj for the lifetime of the holder. */
+class ObjRef {
+public:
+    explicit ObjRef(Tcl_Obj *objPtr) : objPtr_(objPtr)
+    {
+	Tcl_IncrRefCount(objPtr_);
+    }
+    ~ObjRef() { Tcl_DecrRefCount(objPtr_); }
+    ObjRef(const ObjRef &other) : ObjRef(other.objPtr_) {}
+    ObjRef &operator=(const ObjRef &) = delete;
+
+    Tcl_Obj *Get() const { return objPtr_; }
+
+private:
+    Tcl_Obj *objPtr_;
+};
+
+/* Replaces a member's value, taking a reference to the new one first. */
+void
+StoreMember(Structure *structPtr, int index, Tcl_Obj *valuePtr)
+{
+    Tcl_IncrRefCount(valuePtr);
+    if (structPtr->values[index]) {
+	Tcl_DecrRefCount(structPtr->values[index]);
+    }
+    structPtr->values[index] = valuePtr;
+}
+
+/* Asks the lazy procedures for a member that has no value; caches it. */
+void
+FetchMember(Tcl_Interp *interp, Structure *structPtr, int index)
+{
+    Tcl_Obj *valuePtr = structPtr->lazyTypePtr->getProc(interp,
+	    structPtr->lazyData, index);
+    if (valuePtr) {
+	StoreMember(structPtr, index, valuePtr);
+    }
+}
+
+/* Fetches every member of a lazy structure that has no value yet. */
+void
+FetchMissing(Tcl_Interp *interp, Structure *structPtr)
+{
+    for (int i = 0; i < structPtr->typePtr->numMembers; i++) {
+	if (structPtr->values[i] == nullptr) {
+	    FetchMember(interp, structPtr, i);
+	}
+    }
+}
+
+/*
+ * Gives the value the structure, with one more count on it, in place of
+ * whatever it held; its string form is made anew from the structure.
+ */
+void
+SetStructureRep(Tcl_Obj *objPtr, Structure *structPtr)
+{
+    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
+	objPtr->typePtr->freeIntRepProc(objPtr);
+    }
+    objPtr->internalRep.twoPtrValue.ptr1 = structPtr;
+    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    structPtr->refCount++;
+    objPtr->typePtr = &structureObjType.objType;
+    Tcl_InvalidateStringRep(objPtr);
+}
+
+/* Looks the type up; NULL with the undefined-type message. */
+StructureType *
+TypeForCreate(Tcl_Interp *interp, Tcl_Obj *typeNameObj)
+{
+    StructureType *typePtr = MorvaneFindStructureType(interp, typeNameObj);
+    if (typePtr == nullptr && interp) {
+	Tcl_AppendResult(interp, "undefined structure type \"",
+		Tcl_GetString(typeNameObj), "\"", (char *) nullptr);
+    }
+    return typePtr;
+}
+
+/*
+ * Makes a lazy structure of the type: its create procedure gives the data
+ * word, then its set procedure is offered every initial value. A refused
+ * value frees the data word (once) and everything made; NULL is returned
+ * with the lazy procedure's message.
+ */
+Tcl_Obj *
+NewLazyStructure(Tcl_Interp *interp, StructureType *typePtr, int objc,
+	Tcl_Obj *const objv[])
+{
+    Morvane_LazyStructureType *lazyTypePtr = typePtr->lazyTypePtr;
+    int numMembers = typePtr->numMembers;
+
+    /* The lazy procedures may run code that changes where objv points. */
+    std::vector<ObjRef> initial;
+    initial.reserve(numMembers);
+    for (int i = 0; i < numMembers; i++) {
+	initial.emplace_back(objc ? objv[i] : morvaneStructureEmptyObj);
+    }
+
+    /*
+     * The new value is an empty one until it receives the structure, and
+     * is held, so that a lazy procedure that keeps it keeps it whole.
+     */
+    Tcl_Obj *objPtr = Tcl_NewObj();
+    Tcl_IncrRefCount(objPtr);
+    ClientData data = lazyTypePtr->createProc(lazyTypePtr->clientData, objPtr);
+    Structure *structPtr = NewStructure(typePtr, lazyTypePtr, data);
+    for (int i = 0; i < numMembers; i++) {
+	if (lazyTypePtr->setProc(interp, data, i, initial[i].Get()) != 0) {
+	    lazyTypePtr->freeProc(data);
+	    ReleaseStructure(structPtr);
+	    Tcl_DecrRefCount(objPtr);
+	    return nullptr;
+	}
+    }
+    SetStructureRep(objPtr, structPtr);
+    objPtr->refCount--;
+    return objPtr;
+}
+
+/*
+ * FreeStructureInternalRep --
+ *
+ *	Drops the value's count on its structure (freeing it with the last).
+ */
+void
+FreeStructureInternalRep(Tcl_Obj *objPtr)
+{
+    Structure *structPtr = StructureOf(objPtr);
+    objPtr->typePtr = nullptr;
+    objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
+    ReleaseStructure(structPtr);
+}
+
+/*
+ * DupStructureInternalRep --
+ *
+ *	Gives dupPtr an independent structure of the same type holding the
+ *	same member values. The copy is always an ordinary structure: the
+ *	data word of a lazy one has a single owner, so the members not yet
+ *	fetched are fetched first (without interpreter) and cached in the
+ *	source as well. The copy gets a name of its own.
+ */
+void
+DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
+{
+    Structure *srcStructPtr = StructureOf(srcPtr);
+    StructureHold hold(srcStructPtr);
+    if (srcStructPtr->lazyTypePtr) {
+	FetchMissing(nullptr, srcStructPtr);
+    }
+    Structure *copyPtr = NewStructure(srcStructPtr->typePtr, nullptr, nullptr);
+    for (int i = 0; i < copyPtr->typePtr->numMembers; i++) {
+	Tcl_Obj *valuePtr = srcStructPtr->values[i];
+	StoreMember(copyPtr, i, valuePtr ? valuePtr : morvaneStructureEmptyObj);
+    }
+    SetStructureRep(dupPtr, copyPtr);
+}
+
+/*
+ * UpdateStringOfStructure --
+ *
+ *	"<morvane::structure 0x%08x>" with the record's address. The name is
+ *	not registered: it does not lead back to the structure.
+ */
+void
+UpdateStringOfStructure(Tcl_Obj *objPtr)
+{
+    const char *name = structureObjType.objType.name;
+    size_t size = std::strlen(name) + 32;
+    char *bytes = Tcl_Alloc(static_cast<unsigned>(size));
+    int length = std::snprintf(bytes, size, "<%s 0x%08x>", name,
+	    static_cast<unsigned>(reinterpret_cast<uintptr_t>(StructureOf(objPtr))));
+    objPtr->bytes = bytes;
+    objPtr->length = length;
+}
+
+/*
+ * SetStructureFromAny --
+ *
+ *	Structures are made only by their own functions, never from text.
+ */
+int
+SetStructureFromAny(Tcl_Interp *interp, Tcl_Obj *)
+{
+    if (interp) {
+	Tcl_AppendResult(interp, "\"", structureObjType.objType.name,
+		"\" objects cannot be created from other types",
+		(char *) nullptr);
+    }
+    return TCL_ERROR;
+}
+
+/*
+ * StructureContainerGet --
+ *
+ *	The member's value, borrowed. A lazy member without value is asked
+ *	for once and cached; a member that has none reads as the shared empty
+ *	value, so nothing is made that the caller would have to release.
+ */
+Tcl_Obj *
+StructureContainerGet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Tcl_Obj *keyPtr)
+{
+    Structure *structPtr = StructureOf(containerPtr);
+    int index = MorvaneStructureMemberIndex(interp, structPtr->typePtr, keyPtr);
+    if (index < 0) {
+	return nullptr;
+    }
+    if (structPtr->values[index] == nullptr && structPtr->lazyTypePtr) {
+	StructureHold hold(structPtr);
+	FetchMember(interp, structPtr, index);
+	if (hold.IsLast()) {
+	    /* The lazy procedure released the structure it was asked for. */
+	    if (interp) {
+		Tcl_AppendResult(interp, "structure released while its member "
+			"\"", Tcl_GetString(keyPtr), "\" was read",
+			(char *) nullptr);
+	    }
+	    return nullptr;
+	}
+    }
+    Tcl_Obj *valuePtr = structPtr->values[index];
+    return valuePtr ? valuePtr : morvaneStructureEmptyObj;
+}
+
+/*
+ * StructureContainerSet --
+ *
+ *	Replaces the member's value in place: every value that holds this
+ *	structure sees the change. A lazy structure's set procedure is told
+ *	first; when it refuses, its code is returned and nothing is stored.
+ */
+int
+StructureContainerSet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Tcl_Obj *keyPtr, Tcl_Obj *valuePtr)
+{
+    Structure *structPtr = StructureOf(containerPtr);
+    int index = MorvaneStructureMemberIndex(interp, structPtr->typePtr, keyPtr);
+    if (index < 0) {
+	return TCL_ERROR;
+    }
+    if (structPtr->lazyTypePtr) {
+	StructureHold hold(structPtr);
+	int code = structPtr->lazyTypePtr->setProc(interp, structPtr->lazyData,
+		index, valuePtr);
+	if (code != 0) {
+	    return code;
+	}
+	StoreMember(structPtr, index, valuePtr);
+	return TCL_OK;
+    }
+    StoreMember(structPtr, index, valuePtr);
+    return TCL_OK;
+}
+
+int
+StructureContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, int *lengthPtr)
+{
+    *lengthPtr = StructureOf(containerPtr)->typePtr->numMembers;
+    return TCL_OK;
+}
+
+} // namespace
+
+const Tcl_ObjType *const morvaneStructureObjType = &structureObjType.objType;
+Tcl_Obj *morvaneStructureEmptyObj = nullptr;
+
+void
+MorvaneStructureInitProcess()
+{
+    Morvane_ObjTypeSetInterface(&structureObjType.objType,
+	    "morvane::container", &structureContainer);
+    MorvaneStructureInitTypeSlot();
+    morvaneStructureEmptyObj = Tcl_NewObj();
+    Tcl_IncrRefCount(morvaneStructureEmptyObj);
+}
+
+Tcl_Obj *
+MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Structure *structPtr = StructureOf(objPtr);
+    StructureHold hold(structPtr);
+    if (structPtr->lazyTypePtr) {
+	FetchMissing(interp, structPtr);
+    }
+    int numMembers = structPtr->typePtr->numMembers;
+    Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
+    for (int i = 0; i < numMembers; i++) {
+	Tcl_Obj *valuePtr = structPtr->values[i];
+	Tcl_ListObjAppendElement(nullptr, listPtr,
+		valuePtr ? valuePtr : morvaneStructureEmptyObj);
+    }
+    return listPtr;
+}
+
+extern "C" {
+
+/*
+ * Morvane_NewStructureObj --
+ *
+ *	A new structure of the named type (reference count 0) with objv as
+ *	its member values; objc 0 gives every member the empty value. NULL
+ *	with a message for an undefined type, a wrong number of values, or a
+ *	value that the type's lazy procedures refuse.
+ */
+Tcl_Obj *
+Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, int objc,
+	Tcl_Obj *const *objv)
+{
+    StructureType *typePtr = TypeForCreate(interp, typeNameObj);
+    if (typePtr == nullptr) {
+	return nullptr;
+    }
+    if (objc != 0 && objc != typePtr->numMembers) {
+	if (interp) {
+	    char counts[64];
+	    std::snprintf(counts, sizeof(counts), "%d members, not %d",
+		    typePtr->numMembers, objc);
+	    Tcl_AppendResult(interp, "structures of type \"",
+		    Tcl_GetString(typeNameObj), "\" need ", counts,
+		    (char *) nullptr);
+	}
+	return nullptr;
+    }
+    if (typePtr->lazyTypePtr) {
+	return NewLazyStructure(interp, typePtr, objc, objv);
+    }
+    Structure *structPtr = NewStructure(typePtr, nullptr, nullptr);
+    for (int i = 0; i < typePtr->numMembers; i++) {
+	StoreMember(structPtr, i, objc ? objv[i] : morvaneStructureEmptyObj);
+    }
+    Tcl_Obj *objPtr = Tcl_NewObj();
+    SetStructureRep(objPtr, structPtr);
+    return objPtr;
+}
+
+/*
+ * Morvane_NewLazyStructureObj --
+ *
+ *	A new structure of the named type (reference count 0) that reads its
+ *	members through the given lazy procedures and data word; no lazy
+ *	procedure is called. Without lazy procedures the structure is an
+ *	ordinary one whose members are empty.
+ */
+Tcl_Obj *
+Morvane_NewLazyStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj,
+	Morvane_LazyStructureType *lazyTypePtr, ClientData data)
+{
+    StructureType *typePtr = TypeForCreate(interp, typeNameObj);
+    if (typePtr == nullptr) {
+	return nullptr;
+    }
+    Structure *structPtr = NewStructure(typePtr, lazyTypePtr,
+	    lazyTypePtr ? data : nullptr);
+    if (lazyTypePtr == nullptr) {
+	for (int i = 0; i < typePtr->numMembers; i++) {
+	    StoreMember(structPtr, i, morvaneStructureEmptyObj);
+	}
+    }
+    Tcl_Obj *objPtr = Tcl_NewObj();
+    SetStructureRep(objPtr, structPtr);
+    return objPtr;
+}
+
+/*
+ * Morvane_CheckStructureObj --
+ *
+ *	1 when the value holds a structure and, with lazyTypePtr given, a lazy
+ *	structure of exactly those lazy procedures; else 0 with a message.
+ */
+int
+Morvane_CheckStructureObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Morvane_LazyStructureType *lazyTypePtr)
+{
+    if (objPtr->typePtr != &structureObjType.objType) {
+	if (interp) {
+	    Tcl_AppendResult(interp, "object is a \"",
+		    objPtr->typePtr ? objPtr->typePtr->name : "<null>",
+		    "\" not a \"", structureObjType.objType.name, "\"",
+		    (char *) nullptr);
+	}
+	return 0;
+    }
+    if (lazyTypePtr && lazyTypePtr != StructureOf(objPtr)->lazyTypePtr) {
+	if (interp) {
+	    Tcl_AppendResult(interp, "structure is not of correct lazy type",
+		    (char *) nullptr);
+	}
+	return 0;
+    }
+    return 1;
+}
+
+/*
+ * Morvane_GetLazyStructureData --
+ *
+ *	The data word of a lazy structure. Anything else is a caller's broken
+ *	invariant (check with Morvane_CheckStructureObj first): panic.
+ */
+ClientData
+Morvane_GetLazyStructureData(Tcl_Obj *objPtr)
+{
+    if (objPtr->typePtr != &structureObjType.objType) {
+	Tcl_Panic("object is not a structure, it is a %s\n",
+		objPtr->typePtr ? objPtr->typePtr->name : "<null>");
+    }
+    Structure *structPtr = StructureOf(objPtr);
+    if (structPtr->lazyTypePtr == nullptr) {
+	Tcl_Panic("structure is not a lazy structure");
+    }
+    return structPtr->lazyData;
+}
+
+} // extern "C"

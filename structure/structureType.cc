@@ -1,0 +1,236 @@
+/*
+ * structureType.cc --
+ *
+ *	Structure types: a name and an ordered list of member names, defined
+ *	per interpreter. Each interpreter keeps a type table (name -> current
+ *	definition) in a data slot of the core; deleting the interpreter
+ *	retires every definition, and a definition lives on while structures
+ *	made from it do.
+ */
+
+#include "structureInt.h"
+
+#include <cstdint>
+
+namespace {
+
+/* The anonymous per-interpreter data slot that holds the type tables. */
+int typeTableSlot = 0;
+
+/*
+ * Makes a type record with its member table, refCount 0 and no entry in a
+ * type table. Returns NULL, with the duplicate-members message, when a
+ * name is repeated.
+ */
+StructureType *
+NewStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj, int numMembers,
+	Tcl_Obj *const memberNameObjs[], Morvane_LazyStructureType *lazyTypePtr)
+{
+    StructureType *typePtr = static_cast<StructureType *>(
+	    MorvaneStructureAlloc(sizeof(StructureType)
+		    + numMembers * sizeof(Morvane_HashEntry *)));
+    typePtr->refCount = 0;
+    Morvane_InitHashTable(&typePtr->memberTable, MORVANE_OBJ_KEYS);
+    typePtr->numMembers = numMembers;
+    typePtr->hPtr = nullptr;
+    typePtr->lazyTypePtr = lazyTypePtr;
+    typePtr->memberEntries = reinterpret_cast<Morvane_HashEntry **>(typePtr + 1);
+    typePtr->nameObj = nameObj;
+    Tcl_IncrRefCount(nameObj);
+
+    for (int i = 0; i < numMembers; i++) {
+	int isNew;
+	Morvane_HashEntry *entryPtr = Morvane_CreateHashEntry(
+		&typePtr->memberTable, memberNameObjs[i], &isNew);
+	if (!isNew) {
+	    if (interp) {
+		Tcl_AppendResult(interp, "duplicate members \"",
+			Tcl_GetString(memberNameObjs[i]),
+			"\" in structure definition", (char *) nullptr);
+	    }
+	    typePtr->refCount = 1;
+	    MorvaneReleaseStructureType(typePtr);
+	    return nullptr;
+	}
+	Morvane_SetHashValue(entryPtr, reinterpret_cast<ClientData>(
+		static_cast<intptr_t>(i)));
+	typePtr->memberEntries[i] = entryPtr;
+    }
+    return typePtr;
+}
+
+/* Takes a definition out of its table entry and drops the table's count. */
+void
+RetireStructureType(StructureType *typePtr)
+{
+    typePtr->hPtr = nullptr;
+    MorvaneReleaseStructureType(typePtr);
+}
+
+} // namespace
+
+void
+MorvaneStructureInitTypeSlot()
+{
+    typeTableSlot = Morvane_CreateInterpDataSlot(nullptr,
+	    Morvane_StructureInterpDeleted);
+}
+
+Morvane_HashTable *
+MorvaneStructureTypeTable(Tcl_Interp *interp)
+{
+    if (interp == nullptr) {
+	return nullptr;
+    }
+    Morvane_HashTable *tablePtr = static_cast<Morvane_HashTable *>(
+	    Morvane_GetInterpData(interp, typeTableSlot));
+    if (tablePtr == nullptr) {
+	/* Also serves C callers in interpreters that never loaded us. */
+	tablePtr = static_cast<Morvane_HashTable *>(
+		MorvaneStructureAlloc(sizeof(Morvane_HashTable)));
+	Morvane_InitHashTable(tablePtr, MORVANE_OBJ_KEYS);
+	Morvane_SetInterpData(interp, typeTableSlot, tablePtr);
+    }
+    return tablePtr;
+}
+
+StructureType *
+MorvaneFindStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj)
+{
+    Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
+    if (tablePtr == nullptr) {
+	return nullptr;
+    }
+    Morvane_HashEntry *entryPtr = Morvane_FindHashEntry(tablePtr, nameObj);
+    return entryPtr ? static_cast<StructureType *>(
+	    Morvane_GetHashValue(entryPtr)) : nullptr;
+}
+
+void
+MorvaneReleaseStructureType(StructureType *typePtr)
+{
+    if (--typePtr->refCount > 0) {
+	return;
+    }
+    Morvane_DeleteHashTable(&typePtr->memberTable);
+    Tcl_DecrRefCount(typePtr->nameObj);
+    MorvaneStructureFree(typePtr);
+}
+
+int
+MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
+	Tcl_Obj *keyPtr)
+{
+    Morvane_HashEntry *entryPtr =
+	    Morvane_FindHashEntry(&typePtr->memberTable, keyPtr);
+    if (entryPtr == nullptr) {
+	if (interp) {
+	    Tcl_AppendResult(interp, "structure type \"",
+		    Tcl_GetString(typePtr->nameObj),
+		    "\" does not contain element \"", Tcl_GetString(keyPtr),
+		    "\"", (char *) nullptr);
+	}
+	return -1;
+    }
+    return static_cast<int>(
+	    reinterpret_cast<intptr_t>(Morvane_GetHashValue(entryPtr)));
+}
+
+extern "C" {
+
+/*
+ * Morvane_DefineStructureObj --
+ *
+ *	Defines (or redefines) the structure type nameObj in the interpreter.
+ *	The members are checked before anything changes: a definition with a
+ *	repeated member name fails with "duplicate members ..." and leaves the
+ *	earlier definition of the name in place. A replaced definition lives
+ *	on in the structures made from it.
+ */
+int
+Morvane_DefineStructureObj(Tcl_Interp *interp, Tcl_Obj *nameObj,
+	int numMembers, Tcl_Obj *const *memberNameObjs,
+	Morvane_LazyStructureType *lazyTypePtr)
+{
+    Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
+    if (tablePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    if (numMembers < 0) {
+	Tcl_AppendResult(interp, "negative member count in structure "
+		"definition", (char *) nullptr);
+	return TCL_ERROR;
+    }
+    StructureType *typePtr = NewStructureType(interp, nameObj, numMembers,
+	    memberNameObjs, lazyTypePtr);
+    if (typePtr == nullptr) {
+	return TCL_ERROR;
+    }
+
+    int isNew;
+    Morvane_HashEntry *entryPtr =
+	    Morvane_CreateHashEntry(tablePtr, nameObj, &isNew);
+    if (!isNew) {
+	RetireStructureType(
+		static_cast<StructureType *>(Morvane_GetHashValue(entryPtr)));
+    }
+    typePtr->hPtr = entryPtr;
+    typePtr->refCount = 1;
+    Morvane_SetHashValue(entryPtr, typePtr);
+    return TCL_OK;
+}
+
+/*
+ * Morvane_DefineStructure --
+ *
+ *	As Morvane_DefineStructureObj, with the member names as C strings.
+ */
+int
+Morvane_DefineStructure(Tcl_Interp *interp, Tcl_Obj *nameObj, int numMembers,
+	const char **memberNames, Morvane_LazyStructureType *lazyTypePtr)
+{
+    if (numMembers < 0) {
+	return Morvane_DefineStructureObj(interp, nameObj, numMembers, nullptr,
+		lazyTypePtr);
+    }
+    Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(listPtr);
+    for (int i = 0; i < numMembers; i++) {
+	Tcl_ListObjAppendElement(nullptr, listPtr,
+		Tcl_NewStringObj(memberNames[i], -1));
+    }
+    int objc;
+    Tcl_Obj **objv;
+    Tcl_ListObjGetElements(nullptr, listPtr, &objc, &objv);
+    int code = Morvane_DefineStructureObj(interp, nameObj, objc, objv,
+	    lazyTypePtr);
+    Tcl_DecrRefCount(listPtr);
+    return code;
+}
+
+/*
+ * Morvane_StructureInterpDeleted --
+ *
+ *	Delete procedure of the type-table slot: retires every definition of
+ *	the interpreter and frees the table. Definitions still used by
+ *	structures live on without their entry. Called with NULL for an
+ *	interpreter that keeps other data but never had a type table.
+ */
+void
+Morvane_StructureInterpDeleted(ClientData clientData, Tcl_Interp *)
+{
+    Morvane_HashTable *tablePtr = static_cast<Morvane_HashTable *>(clientData);
+    if (tablePtr == nullptr) {
+	return;
+    }
+    Morvane_HashSearch search;
+    for (Morvane_HashEntry *entryPtr = Morvane_FirstHashEntry(tablePtr, &search);
+	    entryPtr; entryPtr = Morvane_NextHashEntry(&search)) {
+	RetireStructureType(
+		static_cast<StructureType *>(Morvane_GetHashValue(entryPtr)));
+    }
+    Morvane_DeleteHashTable(tablePtr);
+    MorvaneStructureFree(tablePtr);
+}
+
+} // extern "C"
