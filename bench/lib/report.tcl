@@ -151,7 +151,8 @@ proc bench::WriteCsv {file results memory} {
 }
 
 # A PNG with one panel per size-dependent pair: time per operation (or per
-# element) against size, both axes logarithmic. Returns the file written,
+# element) against size, both axes logarithmic, with the floor of single
+# operations dashed. Returns the file written,
 # or "" when there is nothing to plot or no gnuplot.
 proc bench::Plot {dir results} {
     variable pairs
@@ -160,8 +161,9 @@ proc bench::Plot {dir results} {
 	if {[dict exists $r error] || [dict get $r size] eq "-"} {
 	    continue
 	}
+	set floor [expr {[dict exists $r floor] ? [dict get $r floor] : "NaN"}]
 	dict lappend series [dict get $r id] \
-		[list [dict get $r size] [dict get $r lib] [dict get $r core]]
+		[list [dict get $r size] [dict get $r lib] [dict get $r core] $floor]
     }
     set ids [lmap id [dict keys $series] {
 	expr {[llength [dict get $series $id]] > 1 ? $id : [continue]}
@@ -190,7 +192,11 @@ proc bench::Plot {dir results} {
 	append script "set title '$id: [dict get $spec -title]' noenhanced\n"
 	append script "set xlabel 'elements'\nset ylabel '$unit'\n"
 	append script "plot '$data' using 1:2 with linespoints lw 2 title '$lib' noenhanced, "
-	append script "'$data' using 1:3 with linespoints lw 2 title '$core' noenhanced\n"
+	append script "'$data' using 1:3 with linespoints lw 2 title '$core' noenhanced"
+	if {[dict get $spec -per] eq ""} {
+	    append script ", '$data' using 1:4 with lines dt 2 lc 'gray40' title 'floor'"
+	}
+	append script "\n"
     }
     append script "unset multiplot\n"
     set gp [file join $dir bench.gnuplot]
