@@ -161,7 +161,10 @@ proc bench::Plot {dir results} {
 	if {[dict exists $r error] || [dict get $r size] eq "-"} {
 	    continue
 	}
-	set floor [expr {[dict exists $r floor] ? [dict get $r floor] : "NaN"}]
+	set floor NaN
+	if {[dict exists $r floor]} {
+	    set floor [dict get $r floor]
+	}
 	dict lappend series [dict get $r id] \
 		[list [dict get $r size] [dict get $r lib] [dict get $r core] $floor]
     }
