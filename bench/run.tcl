@@ -70,7 +70,12 @@ proc bench::Main {argv} {
     catch {package require Morvane 0.1}
     expr {srand(20261222)}
 
-    puts "Morvane benchmarks: Tcl [info patchlevel], [exec uname -srm]"
+    set f [open /proc/loadavg]
+    set load [lrange [read $f] 0 2]
+    close $f
+    puts "Morvane benchmarks: Tcl [info patchlevel], [exec uname -srm],\
+	    [clock format [clock seconds] -format {%Y-%m-%d %H:%M UTC} -gmt 1],\
+	    load average $load"
     puts "[dict get $settings reps] interleaved repetitions of ~[dict get $settings batchMs] ms\
 	    batches per side; median per operation; ratio = library / core"
     puts ""

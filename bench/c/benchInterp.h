@@ -9,6 +9,7 @@
 #ifndef MORVANE_BENCH_INTERP_H
 #define MORVANE_BENCH_INTERP_H
 
+#include <benchmark/benchmark.h>
 #include <tcl.h>
 
 #include <string>
@@ -37,6 +38,31 @@ class BenchObjs {
   private:
     std::vector<Tcl_Obj *> objs_;
 };
+
+/* Times fill(): making a container of n keys and freeing it again. */
+template <typename Fill>
+void
+BenchFills(benchmark::State &state, int n, Fill fill)
+{
+    for (auto _ : state) {
+	fill();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+/* Times probe(i) for indices i in [0, n) taken in a random order. */
+template <typename Probe>
+void
+BenchRandomProbes(benchmark::State &state, int n, Probe probe)
+{
+    std::vector<int> order = BenchRandomIndices(1 << 16, n);
+    size_t next = 0;
+    for (auto _ : state) {
+	benchmark::DoNotOptimize(probe(order[next]));
+	next = (next + 1) & (order.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 
 /* The sizes every size-dependent benchmark runs at. */
 #define BENCH_SIZES ->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)

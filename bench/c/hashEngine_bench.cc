@@ -8,8 +8,6 @@
  *	script's lookups do.
  */
 
-#include <benchmark/benchmark.h>
-
 #include "benchInterp.h"
 #include "morvane.h"
 
@@ -91,14 +89,13 @@ Fill(benchmark::State &state)
     const int n = (int) state.range(0);
     Keys<Engine> keys(n);
     Engine engine;
-    for (auto _ : state) {
+    BenchFills(state, n, [&] {
 	engine.Init();
 	for (int i = 0; i < n; i++) {
 	    benchmark::DoNotOptimize(engine.Create(keys[i]));
 	}
 	engine.Delete();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    });
 }
 
 template <typename Engine>
@@ -109,19 +106,13 @@ Lookup(benchmark::State &state)
     const int n = (int) state.range(0);
     Keys<Engine> stored(n);
     Keys<Engine> probes(n);
-    std::vector<int> order = BenchRandomIndices(1 << 16, n);
     Engine engine;
     engine.Init();
     for (int i = 0; i < n; i++) {
 	engine.Create(stored[i]);
     }
-    size_t next = 0;
-    for (auto _ : state) {
-	benchmark::DoNotOptimize(engine.Find(probes[order[next]]));
-	next = (next + 1) & (order.size() - 1);
-    }
+    BenchRandomProbes(state, n, [&](int i) { return engine.Find(probes[i]); });
     engine.Delete();
-    state.SetItemsProcessed(state.iterations());
 }
 
 BENCHMARK_TEMPLATE(Fill, MorvaneStrings) BENCH_SIZES;

@@ -7,46 +7,36 @@
  *	other than the stored keys, with the same strings.
  */
 
-#include <benchmark/benchmark.h>
-
 #include "benchInterp.h"
 #include "morvane.h"
 
 namespace {
 
-struct MorvaneMap {
+/* A map or a hash object through its package's functions. */
+template <Tcl_Obj *(*newObj)(),
+	int (*set)(Tcl_Interp *, Tcl_Obj *, Tcl_Obj *, Tcl_Obj *),
+	Tcl_Obj *(*get)(Tcl_Interp *, Tcl_Obj *, Tcl_Obj *)>
+struct MorvaneKeyed {
     Tcl_Obj *container = nullptr;
     static void Load() {
-	BenchInterp({"Morvanecontainer", "Morvanecompare", "Morvanemap"});
+	BenchInterp({"Morvanecontainer", "Morvanecompare", "Morvanemap",
+		"Morvanehash"});
     }
     void Init() {
-	container = Morvane_NewMapObj();
+	container = newObj();
 	Tcl_IncrRefCount(container);
     }
     void Delete() { Tcl_DecrRefCount(container); }
     void Set(Tcl_Obj *key, Tcl_Obj *value) {
-	Morvane_MapObjSet(nullptr, container, key, value);
+	set(nullptr, container, key, value);
     }
-    Tcl_Obj *Get(Tcl_Obj *key) {
-	return Morvane_MapObjGet(nullptr, container, key);
-    }
+    Tcl_Obj *Get(Tcl_Obj *key) { return get(nullptr, container, key); }
 };
 
-struct MorvaneHash {
-    Tcl_Obj *container = nullptr;
-    static void Load() { BenchInterp({"Morvanecontainer", "Morvanehash"}); }
-    void Init() {
-	container = Morvane_NewHashObj();
-	Tcl_IncrRefCount(container);
-    }
-    void Delete() { Tcl_DecrRefCount(container); }
-    void Set(Tcl_Obj *key, Tcl_Obj *value) {
-	Morvane_HashObjSet(nullptr, container, key, value);
-    }
-    Tcl_Obj *Get(Tcl_Obj *key) {
-	return Morvane_HashObjGet(nullptr, container, key);
-    }
-};
+using MorvaneMap =
+	MorvaneKeyed<Morvane_NewMapObj, Morvane_MapObjSet, Morvane_MapObjGet>;
+using MorvaneHash = MorvaneKeyed<Morvane_NewHashObj, Morvane_HashObjSet,
+	Morvane_HashObjGet>;
 
 struct TclDict {
     Tcl_Obj *container = nullptr;
@@ -74,14 +64,13 @@ Insert(benchmark::State &state)
     const int n = (int) state.range(0);
     BenchObjs keys(BenchKeys(n));
     Container container;
-    for (auto _ : state) {
+    BenchFills(state, n, [&] {
 	container.Init();
 	for (int i = 0; i < n; i++) {
 	    container.Set(keys[i], keys[i]);
 	}
 	container.Delete();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    });
 }
 
 template <typename Container>
@@ -92,19 +81,13 @@ Find(benchmark::State &state)
     const int n = (int) state.range(0);
     BenchObjs stored(BenchKeys(n));
     BenchObjs probes(BenchKeys(n));
-    std::vector<int> order = BenchRandomIndices(1 << 16, n);
     Container container;
     container.Init();
     for (int i = 0; i < n; i++) {
 	container.Set(stored[i], stored[i]);
     }
-    size_t next = 0;
-    for (auto _ : state) {
-	benchmark::DoNotOptimize(container.Get(probes[order[next]]));
-	next = (next + 1) & (order.size() - 1);
-    }
+    BenchRandomProbes(state, n, [&](int i) { return container.Get(probes[i]); });
     container.Delete();
-    state.SetItemsProcessed(state.iterations());
 }
 
 BENCHMARK_TEMPLATE(Insert, MorvaneMap) BENCH_SIZES;
