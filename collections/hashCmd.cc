@@ -7,6 +7,8 @@
  */
 
 #include "collections/hashInt.h"
+#include "container/objRef.h"
+#include "container/subCommand.h"
 
 namespace {
 
@@ -16,16 +18,6 @@ namespace {
  */
 class PairList {
 public:
-    PairList() = default;
-    PairList(const PairList &) = delete;
-    PairList &operator=(const PairList &) = delete;
-    ~PairList()
-    {
-	if (listPtr_ != nullptr) {
-	    Tcl_DecrRefCount(listPtr_);
-	}
-    }
-
     /*
      * Reads the list; an odd number of elements is an error. A value that
      * holds an opaque object is read from a copy of its text: reading it as
@@ -38,8 +30,7 @@ public:
 	    const char *bytes = Tcl_GetStringFromObj(listPtr, &length);
 	    listPtr = Tcl_NewStringObj(bytes, length);
 	}
-	Tcl_IncrRefCount(listPtr);
-	listPtr_ = listPtr;
+	list_.Reset(listPtr);
 	if (Tcl_ListObjGetElements(interp, listPtr, &objc_, &objv_) != TCL_OK) {
 	    return TCL_ERROR;
 	}
@@ -64,7 +55,7 @@ public:
     }
 
 private:
-    Tcl_Obj *listPtr_ = nullptr;
+    morvane::ObjRef list_;
     int objc_ = 0;
     Tcl_Obj **objv_ = nullptr;
 };
@@ -111,6 +102,82 @@ ListEntries(Tcl_Obj *hashPtr, bool withValues)
     return listPtr;
 }
 
+using morvane::Call;
+
+/* create ?<(key,value) list>?: nothing is made when the list is refused. */
+int
+CreateCmd(const Call &call)
+{
+    if (call.objc > 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "?<(key,value) list>?");
+	return TCL_ERROR;
+    }
+    PairList pairs;
+    if (call.objc == 3 && pairs.Read(call.interp, call.objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *hashPtr = Morvane_NewHashObj();
+    Tcl_SetObjResult(call.interp, hashPtr);
+    return pairs.Store(call.interp, hashPtr);
+}
+
+/* get <hash object> and names <hash object>. */
+int
+ListCmd(const Call &call, bool withValues)
+{
+    if (call.objc != 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<hash object>");
+	return TCL_ERROR;
+    }
+    if (GetHashArgument(call.interp, call.objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, ListEntries(call.objv[2], withValues));
+    return TCL_OK;
+}
+
+int
+GetCmd(const Call &call)
+{
+    return ListCmd(call, true);
+}
+
+int
+NamesCmd(const Call &call)
+{
+    return ListCmd(call, false);
+}
+
+/* set <hash object> <(key, value) list>: the pairs go into the hash itself. */
+int
+SetCmd(const Call &call)
+{
+    if (call.objc != 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<hash object> <(key, value) list>");
+	return TCL_ERROR;
+    }
+    /*
+     * The hash first: once it is one, reading the list argument (even the
+     * same value) leaves it alone.
+     */
+    PairList pairs;
+    if (GetHashArgument(call.interp, call.objv[2]) != TCL_OK
+	    || pairs.Read(call.interp, call.objv[3]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return pairs.Store(call.interp, call.objv[2]);
+}
+
+/* In the order of the choices in Tcl's bad-choice message. */
+const morvane::SubCommand subCommands[] = {
+    {"create", CreateCmd},
+    {"get", GetCmd},
+    {"names", NamesCmd},
+    {"set", SetCmd},
+    {nullptr, nullptr},
+};
+
 } // namespace
 
 /*
@@ -125,61 +192,10 @@ extern "C" int
 Morvane_HashObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const subCommands[] = {
-	"create", "get", "names", "set", nullptr
-    };
-    enum SubCommand { HASH_CREATE, HASH_GET, HASH_NAMES, HASH_SET };
-
+    /* This command's own usage text; the table does the rest. */
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?arg ...?");
 	return TCL_ERROR;
     }
-    int index;
-    if (Tcl_GetIndexFromObj(interp, objv[1], subCommands, "<sub command>", 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-
-    PairList pairs;
-    switch (static_cast<SubCommand>(index)) {
-    case HASH_CREATE: {
-	if (objc > 3) {
-	    Tcl_WrongNumArgs(interp, 2, objv, "?<(key,value) list>?");
-	    return TCL_ERROR;
-	}
-	if (objc == 3 && pairs.Read(interp, objv[2]) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	Tcl_Obj *hashPtr = Morvane_NewHashObj();
-	Tcl_SetObjResult(interp, hashPtr);
-	return pairs.Store(interp, hashPtr);
-    }
-    case HASH_GET:
-    case HASH_NAMES:
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 2, objv, "<hash object>");
-	    return TCL_ERROR;
-	}
-	if (GetHashArgument(interp, objv[2]) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	Tcl_SetObjResult(interp, ListEntries(objv[2], index == HASH_GET));
-	return TCL_OK;
-    case HASH_SET:
-	if (objc != 4) {
-	    Tcl_WrongNumArgs(interp, 2, objv,
-		    "<hash object> <(key, value) list>");
-	    return TCL_ERROR;
-	}
-	/*
-	 * The hash first: once it is one, reading the list argument (even the
-	 * same value) leaves it alone.
-	 */
-	if (GetHashArgument(interp, objv[2]) != TCL_OK
-		|| pairs.Read(interp, objv[3]) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	return pairs.Store(interp, objv[2]);
-    }
-    return TCL_ERROR;
+    return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
 }

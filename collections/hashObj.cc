@@ -9,11 +9,7 @@
  */
 
 #include "collections/hashInt.h"
-
-#include <cinttypes>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include "container/valueRep.h"
 
 namespace {
 
@@ -159,13 +155,7 @@ void
 UpdateStringOfHash(Tcl_Obj *objPtr)
 {
     Morvane_Hash *hashPtr = MorvaneHashRecord(objPtr);
-    const char *typeName = morvaneHashObjType.objType.name;
-    size_t size = std::strlen(typeName) + 32;
-    char *bytes = Tcl_Alloc(static_cast<unsigned int>(size));
-    int length = std::snprintf(bytes, size, "<%s 0x%08" PRIxPTR ">", typeName,
-	    reinterpret_cast<uintptr_t>(hashPtr));
-    objPtr->bytes = bytes;
-    objPtr->length = length;
+    morvane::SetOpaqueName(objPtr, morvaneHashObjType.objType.name, hashPtr);
     Morvane_RegisterOpaqueObject(objPtr, &hashPtr->opaque);
 }
 

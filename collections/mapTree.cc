@@ -2,10 +2,10 @@
  * mapTree.cc --
  *
  *	The red-black tree of a map: lookup, a top-down insertion that splits
- *	every node with two red children on the way down (so it needs one
- *	pass and no recursion), removal, the in-order walk over the parent
- *	links, copying, releasing, and the dump that shows the tree as the
- *	2-3-4 tree it encodes.
+ *	every node with two red children on the way down (so a new key is
+ *	placed in one pass, without recursion), removal, the in-order walk
+ *	over the parent links, copying, releasing, and the dump that shows the
+ *	tree as the 2-3-4 tree it encodes.
  */
 
 #include "collections/mapInt.h"

@@ -169,6 +169,24 @@ Dispatcher(Tcl_Interp *interp)
 }
 
 /*
+ * Makes the word a command object of the interpreter's dispatcher, freshly
+ * resolved in the current namespace. False while the interpreter is being
+ * deleted.
+ */
+bool
+ResolveToDispatcher(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Command *dispatcherPtr = Dispatcher(interp);
+    if (dispatcherPtr == nullptr) {
+	return false;
+    }
+    MakeCommandObj(objPtr, dispatcherPtr,
+	    reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
+	    nullptr);
+    return true;
+}
+
+/*
  * A command value's name holds a space, so when it is pasted into a script
  * Tcl's parser splits it into two words: "<morvane::lambda" and
  * "0x...>". These first words of the names of the command values that
@@ -287,30 +305,16 @@ SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
     if (interp == nullptr) {
 	return TCL_ERROR;
     }
-    if (Morvane_InterfaceGetFromObj(nullptr, objPtr, morvaneCommandSlot)) {
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr == nullptr) {
-	    return TCL_ERROR;
-	}
-	MakeCommandObj(objPtr, dispatcherPtr,
-		reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
-		nullptr);
-	return TCL_OK;
-    }
-    if (objPtr->typePtr && Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr)) {
-	/*
-	 * Opaque values never fall back to command names. Were the word left
-	 * unresolved, Tcl would hand it to "unknown" and lose the reason; the
-	 * dispatcher reports it instead.
-	 */
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr == nullptr) {
-	    return TCL_ERROR;
-	}
-	MakeCommandObj(objPtr, dispatcherPtr,
-		reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
-		nullptr);
-	return TCL_OK;
+    /*
+     * Opaque values never fall back to command names: one without the
+     * command interface is resolved to the dispatcher too, which refuses
+     * it. Were it left unresolved, Tcl would hand it to "unknown" and lose
+     * the reason.
+     */
+    if (Morvane_InterfaceGetFromObj(nullptr, objPtr, morvaneCommandSlot)
+	    || (objPtr->typePtr
+		&& Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr))) {
+	return ResolveToDispatcher(interp, objPtr) ? TCL_OK : TCL_ERROR;
     }
     if (savedCmdNameType.setFromAnyProc(interp, objPtr) != TCL_OK) {
 	return TCL_ERROR;
@@ -413,17 +417,36 @@ CommandObjectDone(ClientData data[], Tcl_Interp *, int result)
     return result;
 }
 
+/*
+ * The non-recursive command interface of a type, or NULL. Interfaces are
+ * set once per process, when their packages are first initialised, before
+ * any value of the type exists: the last answer is kept.
+ */
+const Tcl_ObjType *lastNRETypePtr = nullptr;
+Morvane_CommandInterface *lastNREPtr = nullptr;
+
+inline Morvane_CommandInterface *
+NREInterfaceOf(const Tcl_ObjType *typePtr)
+{
+    if (typePtr != lastNRETypePtr) {
+	lastNREPtr = static_cast<Morvane_CommandInterface *>(
+		Morvane_InterfaceGetFromObjType(nullptr, typePtr,
+			morvaneNRECommandSlot));
+	lastNRETypePtr = typePtr;
+    }
+    return lastNREPtr;
+}
+
 /* The command interface of a value, the non-recursive one preferred. */
 Morvane_CommandInterface *
 CommandInterfaceOf(Tcl_Interp *interp, Tcl_Obj *valuePtr)
 {
-    void *interfacePtr = Morvane_InterfaceGetFromObjType(nullptr,
-	    valuePtr->typePtr, morvaneNRECommandSlot);
+    Morvane_CommandInterface *interfacePtr = NREInterfaceOf(valuePtr->typePtr);
     if (interfacePtr == nullptr) {
-	interfacePtr = Morvane_InterfaceGetFromObj(interp, valuePtr,
-		morvaneCommandSlot);
+	interfacePtr = static_cast<Morvane_CommandInterface *>(
+		Morvane_InterfaceGetFromObj(interp, valuePtr, morvaneCommandSlot));
     }
-    return static_cast<Morvane_CommandInterface *>(interfacePtr);
+    return interfacePtr;
 }
 
 int
@@ -482,10 +505,7 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     Tcl_Obj *wordPtr = objv[0];
     if (Morvane_IsOpaqueObject(wordPtr) != nullptr
 	    && Morvane_ConvertToOpaqueType(nullptr, wordPtr, nullptr) == TCL_OK) {
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr) {
-	    MakeCommandObj(wordPtr, dispatcherPtr, reinterpret_cast<Namespace *>(
-		    Tcl_GetCurrentNamespace(interp)), nullptr);
+	if (ResolveToDispatcher(interp, wordPtr)) {
 	    return RecordOf(wordPtr);
 	}
     }
@@ -518,10 +538,11 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 /*
  * CommandObjectNRCmd --
  *
- *	The dispatcher, as Tcl's engine runs it: puts the word's own
- *	representation back, calls its command interface (the non-recursive
- *	one when the value has it, so that the call can yield) and leaves the
- *	rest to CommandObjectDone.
+ *	The dispatcher, as Tcl's engine runs it. A value with the
+ *	non-recursive interface is called through it directly (so that the
+ *	call can yield); any other has its own representation put back for
+ *	its command interface, and CommandObjectDone makes it a command object
+ *	again.
  */
 int
 CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
@@ -536,8 +557,18 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
 	    return result;
 	}
     }
+    /*
+     * A value with the non-recursive interface is called with its record
+     * and stays a command object during the call (it holds its record for
+     * the call itself), so that nothing is left to do afterwards.
+     */
+    Morvane_CommandInterface *commandPtr = NREInterfaceOf(recPtr->savedTypePtr);
+    if (commandPtr) {
+	return commandPtr->invokeProc(recPtr->savedPtr1, interp, objc, objv);
+    }
     Detach(wordPtr, recPtr);
-    Morvane_CommandInterface *commandPtr = CommandInterfaceOf(interp, wordPtr);
+    commandPtr = static_cast<Morvane_CommandInterface *>(
+	    Morvane_InterfaceGetFromObj(interp, wordPtr, morvaneCommandSlot));
     Tcl_IncrRefCount(wordPtr);
     Tcl_NRAddCallback(interp, CommandObjectDone, wordPtr, recPtr, nullptr,
 	    nullptr);

@@ -31,6 +31,7 @@ struct Curried {
 int initialised = 0;
 int commandSlot = 0;		/* "morvane::command" */
 int nreCommandSlot = 0;		/* "morvane::nrecommand" */
+const Tcl_ObjType *cmdNameType = nullptr;
 
 void FreeCurriedInternalRep(Tcl_Obj *objPtr);
 void DupCurriedInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
@@ -205,9 +206,13 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
     Tcl_ObjCmdProc *procPtr = nullptr;
     ClientData procData = nullptr;
     Tcl_Obj *unknownPtr = nullptr;
-    Morvane_CommandInterface *interfacePtr =
-	    static_cast<Morvane_CommandInterface *>(Morvane_InterfaceGetFromObj(
-		    nullptr, commandPtr, commandSlot));
+    /* A word already resolved as a command (a name, or a command object
+     * of the dispatcher) is answered from Tcl's cached resolution. */
+    Morvane_CommandInterface *interfacePtr = nullptr;
+    if (commandPtr->typePtr != cmdNameType) {
+	interfacePtr = static_cast<Morvane_CommandInterface *>(
+		Morvane_InterfaceGetFromObj(nullptr, commandPtr, commandSlot));
+    }
     if (interfacePtr) {
 	Morvane_CommandInterface *nrePtr =
 		static_cast<Morvane_CommandInterface *>(
@@ -341,6 +346,7 @@ Morvanecurry_Init(Tcl_Interp *interp)
 		"morvane::command", &curriedCommand);
 	nreCommandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
 		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
+	cmdNameType = Tcl_GetObjType("cmdName");
     }
     Tcl_CreateObjCommand(interp, "morvane::curry", Morvane_CurryObjCmd,
 	    nullptr, nullptr);

@@ -7,7 +7,11 @@
  *	of Tcl's non-recursive engine and return. The dispatcher of command
  *	objects prefers it, so that a lambda called as a command word inside a
  *	coroutine can yield. It is called only from a command procedure that
- *	Tcl's engine runs (an nreProc).
+ *	Tcl's engine runs (an nreProc), with clientData the value's record
+ *	(its internalRep.twoPtrValue.ptr1; objv[0] may then be a command
+ *	object wrapping the value and must not be converted), or NULL when
+ *	objv[0] is a value of the type itself. The procedure holds the record
+ *	for the duration of the call.
  */
 
 #ifndef MORVANE_NRE_COMMAND_H

@@ -19,11 +19,15 @@ IsOpaqueWord(Tcl_Obj *objPtr)
     return Morvane_ConvertToOpaqueType(nullptr, objPtr, nullptr) == TCL_OK;
 }
 
+/* A command being deleted (seen from its delete traces) is gone already:
+ * its deletion could not tell its overrides any more. */
 Command *
 FindCommand(Tcl_Interp *interp, Tcl_Obj *namePtr)
 {
     Tcl_Command command = Tcl_GetCommandFromObj(interp, namePtr);
-    if (command == nullptr) {
+    if (command == nullptr
+	    || (reinterpret_cast<Command *>(command)->flags & CMD_IS_DELETED)) {
+	command = nullptr;
 	Tcl_AppendResult(interp, "invalid command name \"",
 		Tcl_GetString(namePtr), "\"", nullptr);
     }

@@ -7,40 +7,138 @@
  */
 
 #include "structure/handleInt.h"
+#include "container/subCommand.h"
 
 #include <cstring>
 
 namespace {
 
-/* "register ?<prefix>? <value>": the result is a value holding the handle. */
-int
-RegisterCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+using morvane::Call;
+
+/*
+ * The registered handle named by the one argument of a sub-command, or
+ * NULL with a message (wrong number of words, or no such handle).
+ */
+Morvane_Handle *
+HandleArgument(const Call &call, int objc, const char *usage)
 {
-    if (objc != 3 && objc != 4) {
-	Tcl_WrongNumArgs(interp, 2, objv, "?<prefix>? <value>");
+    if (call.objc != objc) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, usage);
+	return nullptr;
+    }
+    return Morvane_GetHandleFromObj(call.interp, call.objv[2]);
+}
+
+/* deregister <handle>: the argument keeps the name as plain text. */
+int
+DeregisterCmd(const Call &call)
+{
+    Morvane_Handle *handlePtr = HandleArgument(call, 3, "<handle>");
+    if (handlePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    /* Letting go first leaves the number free once nothing else holds it. */
+    MorvaneHandleObjLetGo(call.objv[2]);
+    Morvane_DeregisterHandle(handlePtr);
+    return TCL_OK;
+}
+
+int
+GetCmd(const Call &call)
+{
+    Morvane_Handle *handlePtr = HandleArgument(call, 3, "<handle>");
+    if (handlePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, Morvane_GetHandleValue(handlePtr));
+    return TCL_OK;
+}
+
+int
+LockCmd(const Call &call)
+{
+    if (call.objc != 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<object>");
+	return TCL_ERROR;
+    }
+    MorvaneLockValue(call.objv[2]);
+    return TCL_OK;
+}
+
+int
+QuoteCmd(const Call &call)
+{
+    Morvane_Handle *handlePtr = HandleArgument(call, 3, "<handle>");
+    if (handlePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, Morvane_QuoteHandle(handlePtr));
+    return TCL_OK;
+}
+
+/* register ?<prefix>? <value>: the result is a value holding the handle. */
+int
+RegisterCmd(const Call &call)
+{
+    if (call.objc != 3 && call.objc != 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "?<prefix>? <value>");
 	return TCL_ERROR;
     }
     const char *prefix = nullptr;
-    if (objc == 4) {
+    if (call.objc == 4) {
 	int length;
-	prefix = Tcl_GetStringFromObj(objv[2], &length);
+	prefix = Tcl_GetStringFromObj(call.objv[2], &length);
 	if (std::strlen(prefix) != static_cast<size_t>(length)) {
-	    Tcl_SetResult(interp,
+	    Tcl_SetResult(call.interp,
 		    const_cast<char *>("handle prefixes may not contain NUL bytes"),
 		    TCL_STATIC);
 	    return TCL_ERROR;
 	}
     }
 
-    Morvane_Handle *handlePtr = Morvane_RegisterHandle(prefix, objv[objc - 1]);
-    Tcl_Obj *resultPtr = Tcl_GetObjResult(interp);
+    Morvane_Handle *handlePtr =
+	    Morvane_RegisterHandle(prefix, call.objv[call.objc - 1]);
+    Tcl_Obj *resultPtr = Tcl_GetObjResult(call.interp);
     if (!Tcl_IsShared(resultPtr)) {
 	Morvane_SetHandleObj(resultPtr, handlePtr);
     } else {
-	Tcl_SetObjResult(interp, Morvane_NewHandleObj(handlePtr));
+	Tcl_SetObjResult(call.interp, Morvane_NewHandleObj(handlePtr));
     }
     return TCL_OK;
 }
+
+int
+SetCmd(const Call &call)
+{
+    Morvane_Handle *handlePtr = HandleArgument(call, 4, "<handle> <value>");
+    if (handlePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Morvane_SetHandleValue(handlePtr, call.objv[3]);
+    return TCL_OK;
+}
+
+int
+UnlockCmd(const Call &call)
+{
+    if (call.objc != 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<object>");
+	return TCL_ERROR;
+    }
+    return MorvaneUnlockValue(call.interp, call.objv[2]);
+}
+
+/* In the order of the choices in Tcl's bad-choice message. */
+const morvane::SubCommand subCommands[] = {
+    {"deregister", DeregisterCmd},
+    {"get", GetCmd},
+    {"lock", LockCmd},
+    {"quote", QuoteCmd},
+    {"register", RegisterCmd},
+    {"set", SetCmd},
+    {"unlock", UnlockCmd},
+    {nullptr, nullptr},
+};
 
 } // namespace
 
@@ -59,70 +157,5 @@ extern "C" int
 Morvane_HandleObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const subCommands[] = {
-	"deregister", "get", "lock", "quote", "register", "set", "unlock",
-	nullptr
-    };
-    enum SubCommand {
-	HANDLE_DEREGISTER, HANDLE_GET, HANDLE_LOCK, HANDLE_QUOTE,
-	HANDLE_REGISTER, HANDLE_SET, HANDLE_UNLOCK
-    };
-    /* Usage of each sub-command that takes a fixed number of words. */
-    static const struct {
-	int objc;
-	const char *usage;
-    } fixedUsage[] = {
-	{3, "<handle>"}, {3, "<handle>"}, {3, "<object>"}, {3, "<handle>"},
-	{0, nullptr}, {4, "<handle> <value>"}, {3, "<object>"},
-    };
-
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?<arg> ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObj(interp, objv[1], subCommands, "<sub command>", 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (index == HANDLE_REGISTER) {
-	return RegisterCmd(interp, objc, objv);
-    }
-    if (objc != fixedUsage[index].objc) {
-	Tcl_WrongNumArgs(interp, 2, objv, fixedUsage[index].usage);
-	return TCL_ERROR;
-    }
-
-    if (index == HANDLE_LOCK) {
-	MorvaneLockValue(objv[2]);
-	return TCL_OK;
-    }
-    if (index == HANDLE_UNLOCK) {
-	return MorvaneUnlockValue(interp, objv[2]);
-    }
-
-    /* The other sub-commands name a registered handle. */
-    Morvane_Handle *handlePtr = Morvane_GetHandleFromObj(interp, objv[2]);
-    if (handlePtr == nullptr) {
-	return TCL_ERROR;
-    }
-    switch (static_cast<SubCommand>(index)) {
-    case HANDLE_DEREGISTER:
-	/* The argument keeps the name as text, so the number can be reused. */
-	MorvaneHandleObjLetGo(objv[2]);
-	Morvane_DeregisterHandle(handlePtr);
-	break;
-    case HANDLE_GET:
-	Tcl_SetObjResult(interp, Morvane_GetHandleValue(handlePtr));
-	break;
-    case HANDLE_QUOTE:
-	Tcl_SetObjResult(interp, Morvane_QuoteHandle(handlePtr));
-	break;
-    case HANDLE_SET:
-	Morvane_SetHandleValue(handlePtr, objv[3]);
-	break;
-    default:
-	break;
-    }
-    return TCL_OK;
+    return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
 }

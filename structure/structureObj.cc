@@ -12,11 +12,12 @@
  */
 
 #include "structureInt.h"
+#include "container/objRef.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -120,23 +121,6 @@ private:
     Structure *structPtr_;
 };
 
-/* A reference to a Tcl_Obj for the lifetime of the holder. */
-class ObjRef {
-public:
-    explicit ObjRef(Tcl_Obj *objPtr) : objPtr_(objPtr)
-    {
-	Tcl_IncrRefCount(objPtr_);
-    }
-    ~ObjRef() { Tcl_DecrRefCount(objPtr_); }
-    ObjRef(const ObjRef &other) : ObjRef(other.objPtr_) {}
-    ObjRef &operator=(const ObjRef &) = delete;
-
-    Tcl_Obj *Get() const { return objPtr_; }
-
-private:
-    Tcl_Obj *objPtr_;
-};
-
 /* Replaces a member's value, taking a reference to the new one first. */
 void
 StoreMember(Structure *structPtr, int index, Tcl_Obj *valuePtr)
@@ -213,10 +197,9 @@ NewLazyStructure(Tcl_Interp *interp, StructureType *typePtr, int objc,
     int numMembers = typePtr->numMembers;
 
     /* The lazy procedures may run code that changes where objv points. */
-    std::vector<ObjRef> initial;
-    initial.reserve(numMembers);
+    std::unique_ptr<morvane::ObjRef[]> initial(new morvane::ObjRef[numMembers]);
     for (int i = 0; i < numMembers; i++) {
-	initial.emplace_back(objc ? objv[i] : morvaneStructureEmptyObj);
+	initial[i].Reset(objc ? objv[i] : morvaneStructureEmptyObj);
     }
 
     /*

@@ -22,8 +22,7 @@ protected:
 	InterpTest::SetUp();
 	ASSERT_NE(Morvane_InitStubs(interp, "0.1", 0), nullptr);
 	/* The interfaces of the hash type are set by its package. */
-	packageLoaded =
-		Eval("load {} Morvanecontainer; load {} Morvanehash") == "";
+	ASSERT_EQ(Eval("load {} Morvanecontainer; load {} Morvanehash"), "");
     }
 
     /* The container interface of a value, as the container commands see it. */
@@ -52,8 +51,6 @@ protected:
     {
 	return &MorvaneHashRecord(hashPtr)->table;
     }
-
-    bool packageLoaded = false;
 };
 
 TEST_F(HashObjTest, MatchesAReferenceUnderRandomSetsAndUnsets)
@@ -253,9 +250,6 @@ TEST_F(HashObjTest, NewAndSetMakeEmptyHashes)
 
 TEST_F(HashObjTest, NamesLeadBackWhileTheRecordLives)
 {
-    if (!packageLoaded) {
-	GTEST_SKIP() << "Morvane::Hash is not available: " << Result();
-    }
     std::string name;
     {
 	ObjRef hash(Morvane_NewHashObj());
@@ -282,9 +276,6 @@ TEST_F(HashObjTest, NamesLeadBackWhileTheRecordLives)
 
 TEST_F(HashObjTest, CopiesAreIndependentAndNameThemselves)
 {
-    if (!packageLoaded) {
-	GTEST_SKIP() << "Morvane::Hash is not available: " << Result();
-    }
     ObjRef hash(Morvane_NewHashObj());
     ObjRef key("k"), value("v");
     ASSERT_EQ(Morvane_HashObjSet(interp, hash, key, value), TCL_OK);
@@ -318,9 +309,6 @@ TEST_F(HashObjTest, CopiesAreIndependentAndNameThemselves)
 
 TEST_F(HashObjTest, IteratorsWalkEveryEntryAndBlockWrites)
 {
-    if (!packageLoaded) {
-	GTEST_SKIP() << "Morvane::Hash is not available: " << Result();
-    }
     Tcl_Obj *hashPtr = Morvane_NewHashObj();
     Tcl_IncrRefCount(hashPtr);
     std::unordered_map<std::string, std::string> model;
@@ -370,9 +358,6 @@ TEST_F(HashObjTest, IteratorsWalkEveryEntryAndBlockWrites)
 
 TEST_F(HashObjTest, WritesWorkAgainOnceTheIteratorsAreGone)
 {
-    if (!packageLoaded) {
-	GTEST_SKIP() << "Morvane::Hash is not available: " << Result();
-    }
     ObjRef hash(Morvane_NewHashObj());
     const Morvane_ContainerInterface *container = Container(hash);
     ASSERT_NE(container, nullptr) << Result();
@@ -387,9 +372,6 @@ TEST_F(HashObjTest, WritesWorkAgainOnceTheIteratorsAreGone)
 
 TEST_F(HashObjTest, StubTableInSlotOrder)
 {
-    if (!packageLoaded) {
-	GTEST_SKIP() << "Morvane::Hash is not available: " << Result();
-    }
     ASSERT_NE(Morvane_InitHashStubs(interp, "0.1", 0), nullptr) << Result();
     const Morvane_HashStubs *stubs = morvaneHashStubsPtr;
     EXPECT_EQ(stubs->magic, MORVANE_STUB_MAGIC);

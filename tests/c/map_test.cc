@@ -12,7 +12,6 @@
 #include "collections/mapInt.h"
 
 #include <map>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,34 +33,6 @@ struct SignedBytesLess {
 	return a.size() < b.size();
     }
 };
-
-/*
- * What a death test's standard error must contain. (A plain-text matcher:
- * the regular expressions of the death-test macros would be compiled in
- * this file against the regex.h of Tcl's private headers.)
- */
-class ContainsText : public ::testing::MatcherInterface<const std::string &> {
-public:
-    explicit ContainsText(std::string text) : text_(std::move(text)) {}
-    bool MatchAndExplain(const std::string &output,
-	    ::testing::MatchResultListener *) const override
-    {
-	return output.find(text_) != std::string::npos;
-    }
-    void DescribeTo(std::ostream *os) const override
-    {
-	*os << "contains \"" << text_ << "\"";
-    }
-
-private:
-    std::string text_;
-};
-
-::testing::Matcher<const std::string &>
-Contains(const char *text)
-{
-    return ::testing::MakeMatcher(new ContainsText(text));
-}
 
 std::string
 StringOf(Tcl_Obj *objPtr)
@@ -392,7 +363,7 @@ TEST_F(MapTest, SetMapObjTurnsAnUnsharedValueIntoAnEmptyMap)
 	Tcl_IncrRefCount(shared);
 	Morvane_SetMapObj(shared);
     }, ::testing::ExitedWithCode(9),
-	    Contains("Morvane_SetMapObj called with shared object"));
+	    std::string("Morvane_SetMapObj called with shared object"));
 }
 
 /* Walks the map through its container interface; keys and values. */
@@ -533,7 +504,7 @@ TEST_F(MapTest, SplitConsistencyChecksPanicWithTheirTexts)
 	EXPECT_EXIT({
 	    c.breakTree(a);
 	    MapSplit(mapPtr, a, -1);
-	}, ::testing::ExitedWithCode(9), Contains(c.message)) << c.name;
+	}, ::testing::ExitedWithCode(9), std::string(c.message)) << c.name;
     }
 }
 
