@@ -17,6 +17,7 @@ template <Tcl_Obj *(*newObj)(),
 	int (*set)(Tcl_Interp *, Tcl_Obj *, Tcl_Obj *, Tcl_Obj *),
 	Tcl_Obj *(*get)(Tcl_Interp *, Tcl_Obj *, Tcl_Obj *)>
 struct MorvaneKeyed {
+    using Keys = BenchObjs;
     Tcl_Obj *container = nullptr;
     static void Load() {
 	BenchInterp({"Morvanecontainer", "Morvanecompare", "Morvanemap",
@@ -27,10 +28,9 @@ struct MorvaneKeyed {
 	Tcl_IncrRefCount(container);
     }
     void Delete() { Tcl_DecrRefCount(container); }
-    void Set(Tcl_Obj *key, Tcl_Obj *value) {
-	set(nullptr, container, key, value);
-    }
-    Tcl_Obj *Get(Tcl_Obj *key) { return get(nullptr, container, key); }
+    /* Each key is stored as its own value. */
+    void Add(Tcl_Obj *key) { set(nullptr, container, key, key); }
+    Tcl_Obj *Find(Tcl_Obj *key) { return get(nullptr, container, key); }
 };
 
 using MorvaneMap =
@@ -39,6 +39,7 @@ using MorvaneHash = MorvaneKeyed<Morvane_NewHashObj, Morvane_HashObjSet,
 	Morvane_HashObjGet>;
 
 struct TclDict {
+    using Keys = BenchObjs;
     Tcl_Obj *container = nullptr;
     static void Load() { BenchInterp(); }
     void Init() {
@@ -46,53 +47,17 @@ struct TclDict {
 	Tcl_IncrRefCount(container);
     }
     void Delete() { Tcl_DecrRefCount(container); }
-    void Set(Tcl_Obj *key, Tcl_Obj *value) {
-	Tcl_DictObjPut(nullptr, container, key, value);
-    }
-    Tcl_Obj *Get(Tcl_Obj *key) {
+    void Add(Tcl_Obj *key) { Tcl_DictObjPut(nullptr, container, key, key); }
+    Tcl_Obj *Find(Tcl_Obj *key) {
 	Tcl_Obj *value = nullptr;
 	Tcl_DictObjGet(nullptr, container, key, &value);
 	return value;
     }
 };
 
-template <typename Container>
-void
-Insert(benchmark::State &state)
-{
-    Container::Load();
-    const int n = (int) state.range(0);
-    BenchObjs keys(BenchKeys(n));
-    Container container;
-    BenchFills(state, n, [&] {
-	container.Init();
-	for (int i = 0; i < n; i++) {
-	    container.Set(keys[i], keys[i]);
-	}
-	container.Delete();
-    });
-}
-
-template <typename Container>
-void
-Find(benchmark::State &state)
-{
-    Container::Load();
-    const int n = (int) state.range(0);
-    BenchObjs stored(BenchKeys(n));
-    BenchObjs probes(BenchKeys(n));
-    Container container;
-    container.Init();
-    for (int i = 0; i < n; i++) {
-	container.Set(stored[i], stored[i]);
-    }
-    BenchRandomProbes(state, n, [&](int i) { return container.Get(probes[i]); });
-    container.Delete();
-}
-
-BENCHMARK_TEMPLATE(Insert, MorvaneMap) BENCH_SIZES;
-BENCHMARK_TEMPLATE(Insert, MorvaneHash) BENCH_SIZES;
-BENCHMARK_TEMPLATE(Insert, TclDict) BENCH_SIZES;
+BENCHMARK_TEMPLATE(Fill, MorvaneMap) BENCH_SIZES;
+BENCHMARK_TEMPLATE(Fill, MorvaneHash) BENCH_SIZES;
+BENCHMARK_TEMPLATE(Fill, TclDict) BENCH_SIZES;
 BENCHMARK_TEMPLATE(Find, MorvaneMap) BENCH_SIZES;
 BENCHMARK_TEMPLATE(Find, MorvaneHash) BENCH_SIZES;
 BENCHMARK_TEMPLATE(Find, TclDict) BENCH_SIZES;
