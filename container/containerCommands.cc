@@ -8,6 +8,7 @@
 
 #include "containerInt.h"
 #include "objRef.h"
+#include "recordAlloc.h"
 
 #include <new>
 
@@ -93,7 +94,7 @@ void
 FreeLoopState(LoopState *statePtr)
 {
     statePtr->~LoopState();
-    Tcl_Free(reinterpret_cast<char *>(statePtr));
+    morvane::FreeRecord(statePtr);
 }
 
 int LoopStep(ClientData data[], Tcl_Interp *interp, int code);
@@ -164,7 +165,7 @@ LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     /* The names are held: the list may lose its form (e.g. as the body). */
-    LoopState *statePtr = new (Tcl_Alloc(sizeof(LoopState))) LoopState;
+    LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
     statePtr->valueVar.Reset(varv[varc - 1]);
     statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
     statePtr->body.Reset(objv[3]);
