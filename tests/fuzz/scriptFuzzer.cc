@@ -74,6 +74,13 @@ Check(Tcl_Interp *interp, int code, const char *what)
     }
 }
 
+int
+DeleteInterpCmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    Tcl_DeleteInterp(interp);
+    return TCL_OK;
+}
+
 Tcl_Interp *
 NewInterp()
 {
@@ -93,6 +100,8 @@ NewInterp()
     for (const char *command : kRemoved) {
 	Tcl_DeleteCommand(interp, command);
     }
+    Tcl_CreateObjCommand(interp, "fuzz::deleteinterp", DeleteInterpCmd,
+	    nullptr, nullptr);
     Check(interp, Tcl_EvalEx(interp, kFuzzPrelude, -1, TCL_EVAL_GLOBAL),
 	    "prelude");
     Tcl_LimitTypeSet(interp, TCL_LIMIT_COMMANDS);
