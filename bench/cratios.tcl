@@ -4,7 +4,9 @@
 # Benchmarks are named Family<Engine>/size; each library engine is paired
 # with the Tcl engine below.
 
-set counterpart {MorvaneStrings TclStrings MorvaneObjs TclObjs MorvaneMap TclDict}
+set counterpart {
+    MorvaneStrings TclStrings MorvaneObjs TclObjs MorvaneMap TclDict MorvaneHash TclDict
+}
 
 proc csvSplit {line} {
     set fields {}
@@ -47,8 +49,7 @@ foreach line [lrange $lines [expr {$start + 1}] end] {
     }
 }
 
-set format "%-8s %-16s %9s %14s %14s %7s"
-puts [format $format family engine size library tcl ratio]
+set rows {}
 dict for {family bySize} $times {
     dict for {size engines} $bySize {
 	dict for {engine ns} $engines {
@@ -56,12 +57,21 @@ dict for {family bySize} $times {
 		continue
 	    }
 	    set other [dict get $counterpart $engine]
-	    if {![dict exists $engines $other]} {
-		continue
+	    if {[dict exists $engines $other]} {
+		lappend rows [list $family $engine $size $ns [dict get $engines $other]]
 	    }
-	    set tclNs [dict get $engines $other]
-	    puts [format $format $family $engine $size [format %.1f $ns] \
-		    [format %.1f $tclNs] [format %.3f [expr {$ns / $tclNs}]]]
 	}
     }
+}
+# Random interleaving shuffles the file: sort by family, engine, size
+# (lsort is stable).
+set rows [lsort -integer -index 2 $rows]
+set rows [lsort -index 1 $rows]
+set rows [lsort -index 0 $rows]
+set format "%-8s %-16s %9s %14s %14s %7s"
+puts [format $format family engine size library tcl ratio]
+foreach row $rows {
+    lassign $row family engine size ns tclNs
+    puts [format $format $family $engine $size [format %.1f $ns] \
+	    [format %.1f $tclNs] [format %.3f [expr {$ns / $tclNs}]]]
 }

@@ -1,6 +1,6 @@
 # Builds one container of n elements and prints, in bytes, the resident
 # size before and after and the high-water marks before and after:
-#     tclsh memchild.tcl vector|list|map|hash|dict n
+#     tclsh memchild.tcl vector|vector-contents|list|map|hash|dict n
 # Run by bench/run.tcl, one process per container, so that each figure
 # starts from a fresh heap.
 
@@ -19,14 +19,15 @@ proc memory {} {
 }
 
 # Positional containers grow by chunks of fresh integers, the same way for
-# both; keyed ones take n keys k0 ... with integer values.
+# both (vector-contents appends each chunk with -contents instead of
+# expanding it); keyed ones take n keys k0 ... with integer values.
 proc build {kind n} {
     switch -- $kind {
-	list - vector {
-	    if {$kind eq "vector"} {
-		set v [morvane::vector create]
-	    } else {
+	list - vector - vector-contents {
+	    if {$kind eq "list"} {
 		set l {}
+	    } else {
+		set v [morvane::vector create]
 	    }
 	    set before [memory]
 	    for {set i 0} {$i < $n} {} {
@@ -35,10 +36,10 @@ proc build {kind n} {
 		    lappend chunk $i
 		    incr i
 		}
-		if {$kind eq "vector"} {
-		    morvane::vector append $v -contents $chunk
-		} else {
-		    lappend l {*}$chunk
+		switch -- $kind {
+		    list {lappend l {*}$chunk}
+		    vector {morvane::vector append $v {*}$chunk}
+		    vector-contents {morvane::vector append $v -contents $chunk}
 		}
 	    }
 	    unset chunk
@@ -66,7 +67,7 @@ proc build {kind n} {
 }
 
 switch -- $kind {
-    vector {package require Morvane::Vector}
+    vector - vector-contents {package require Morvane::Vector}
     map {package require Morvane::Map}
     hash {package require Morvane::Hash}
 }

@@ -70,24 +70,28 @@ proc bench::Main {argv} {
     catch {package require Morvane 0.1}
     expr {srand(20261222)}
 
-    puts "Morvane benchmarks: Tcl [info patchlevel], [exec uname -srm]"
+    set f [open /proc/loadavg]
+    set load [lrange [read $f] 0 2]
+    close $f
+    puts "Morvane benchmarks: Tcl [info patchlevel], [exec uname -srm],\
+	    [clock format [clock seconds] -format {%Y-%m-%d %H:%M UTC} -gmt 1],\
+	    load average $load"
     puts "[dict get $settings reps] interleaved repetitions of ~[dict get $settings batchMs] ms\
 	    batches per side; median per operation; ratio = library / core"
     puts ""
     puts stderr "measuring (library, core, ratio):"
     set results [MeasureAll [dict get $options -only] bench::Progress]
 
-    set floor ""
     foreach r $results {
 	if {[dict get $r id] eq "floor" && ![dict exists $r error]} {
-	    set floor [dict get $r lib]
-	    puts "floor: [Ns $floor] for a do-nothing C command called by name,\
-		    [Ns [dict get $r core]] through a variable"
+	    puts "floor: [Ns [dict get $r lib]] for a do-nothing C command called by\
+		    name, [Ns [dict get $r core]] through a variable; each single\
+		    operation below also ran beside its own floor"
 	    puts ""
 	}
     }
-    PrintTable {pair size library core per library core ratio ratio-range spread above-floor} \
-	    [TimeRows $results $floor]
+    PrintTable {pair size library core per library core ratio ratio-range spread {floor, lib/core above it}} \
+	    [TimeRows $results]
 
     set memory {}
     if {[dict get $options -memory]} {
@@ -104,7 +108,7 @@ proc bench::Main {argv} {
 	    [JudgeTargets $results $memory]
 
     set csv [file join $out bench.csv]
-    WriteCsv $csv $results $memory $floor
+    WriteCsv $csv $results $memory
     puts ""
     puts "CSV: $csv"
     set png [Plot $out $results]

@@ -6,9 +6,12 @@
  *	dup and set-from-any procedures for the whole process, so that a word
  *	which offers "morvane::command" resolves to the interpreter's
  *	dispatcher "::morvane::_commandObject_" while its own representation
- *	is kept in the resolution record. The dispatcher puts the word's own
- *	representation back, calls its command interface and makes it a
- *	command object again. Every other word resolves as Tcl resolves it.
+ *	is kept in the resolution record. The dispatcher calls the value's
+ *	command interface: directly for values that have the non-recursive
+ *	one, else with the word's own representation put back for the call.
+ *	Words that Tcl resolved itself (a value's name pasted into a script,
+ *	possibly split at its space by Tcl's parser) are looked up by name.
+ *	Every other word resolves as Tcl resolves it.
  */
 
 #include "commandInt.h"
@@ -43,7 +46,7 @@ struct CommandObjRecord {
 
 Tcl_ObjType savedCmdNameType;	/* Tcl's own five fields. */
 int dispatcherSlot = 0;		/* The interpreter's dispatcher token. */
-int morvaneGenericSlot = 0;	/* "morvane::generic" */
+int genericSlot = 0;	/* "morvane::generic" */
 
 const char kDispatcherName[] = "::morvane::_commandObject_";
 
@@ -169,6 +172,24 @@ Dispatcher(Tcl_Interp *interp)
 }
 
 /*
+ * Makes the word a command object of the interpreter's dispatcher, freshly
+ * resolved in the current namespace. False while the interpreter is being
+ * deleted.
+ */
+bool
+ResolveToDispatcher(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Command *dispatcherPtr = Dispatcher(interp);
+    if (dispatcherPtr == nullptr) {
+	return false;
+    }
+    MakeCommandObj(objPtr, dispatcherPtr,
+	    reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
+	    nullptr);
+    return true;
+}
+
+/*
  * A command value's name holds a space, so when it is pasted into a script
  * Tcl's parser splits it into two words: "<morvane::lambda" and
  * "0x...>". These first words of the names of the command values that
@@ -287,30 +308,16 @@ SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
     if (interp == nullptr) {
 	return TCL_ERROR;
     }
-    if (Morvane_InterfaceGetFromObj(nullptr, objPtr, morvaneCommandSlot)) {
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr == nullptr) {
-	    return TCL_ERROR;
-	}
-	MakeCommandObj(objPtr, dispatcherPtr,
-		reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
-		nullptr);
-	return TCL_OK;
-    }
-    if (objPtr->typePtr && Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr)) {
-	/*
-	 * Opaque values never fall back to command names. Were the word left
-	 * unresolved, Tcl would hand it to "unknown" and lose the reason; the
-	 * dispatcher reports it instead.
-	 */
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr == nullptr) {
-	    return TCL_ERROR;
-	}
-	MakeCommandObj(objPtr, dispatcherPtr,
-		reinterpret_cast<Namespace *>(Tcl_GetCurrentNamespace(interp)),
-		nullptr);
-	return TCL_OK;
+    /*
+     * Opaque values never fall back to command names: one without the
+     * command interface is resolved to the dispatcher too, which refuses
+     * it. Were it left unresolved, Tcl would hand it to "unknown" and lose
+     * the reason.
+     */
+    if (Morvane_InterfaceGetFromObj(nullptr, objPtr, morvaneCommandSlot)
+	    || (objPtr->typePtr
+		&& Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr))) {
+	return ResolveToDispatcher(interp, objPtr) ? TCL_OK : TCL_ERROR;
     }
     if (savedCmdNameType.setFromAnyProc(interp, objPtr) != TCL_OK) {
 	return TCL_ERROR;
@@ -501,10 +508,7 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     Tcl_Obj *wordPtr = objv[0];
     if (Morvane_IsOpaqueObject(wordPtr) != nullptr
 	    && Morvane_ConvertToOpaqueType(nullptr, wordPtr, nullptr) == TCL_OK) {
-	Command *dispatcherPtr = Dispatcher(interp);
-	if (dispatcherPtr) {
-	    MakeCommandObj(wordPtr, dispatcherPtr, reinterpret_cast<Namespace *>(
-		    Tcl_GetCurrentNamespace(interp)), nullptr);
+	if (ResolveToDispatcher(interp, wordPtr)) {
 	    return RecordOf(wordPtr);
 	}
     }
@@ -573,7 +577,7 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
 	    nullptr);
     if (commandPtr == nullptr) {
 	if (Morvane_InterfaceGetFromObjType(nullptr, wordPtr->typePtr,
-		morvaneGenericSlot) == nullptr) {
+		genericSlot) == nullptr) {
 	    /* Not a value that answers per object (a generic object whose
 	     * command was removed keeps the lookup's message). */
 	    Tcl_ResetResult(interp);
@@ -601,7 +605,7 @@ MorvaneTakeOverCmdNameType(void)
 
     /* Tcl keeps this record writable on purpose; it serves every
      * interpreter of the process from here on. */
-    morvaneGenericSlot = Morvane_InterfaceGetSlot("morvane::generic");
+    genericSlot = Morvane_InterfaceGetSlot("morvane::generic");
     morvaneCmdNameType = Tcl_GetObjType("cmdName");
     savedCmdNameType = *morvaneCmdNameType;
     Tcl_ObjType *typePtr = const_cast<Tcl_ObjType *>(morvaneCmdNameType);

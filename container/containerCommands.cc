@@ -8,6 +8,9 @@
 
 #include "containerInt.h"
 #include "objRef.h"
+#include "core/recordAlloc.h"
+
+#include <new>
 
 namespace {
 
@@ -74,7 +77,62 @@ SetWideResult(Tcl_Interp *interp, Tcl_WideInt value)
     }
 }
 
-} // namespace
+/*
+ * A walk in progress: what the loop holds from one run of the body to the
+ * next. Runs of the body go through Tcl's non-recursive evaluation, so a
+ * body may yield from a coroutine; the state is released on every way the
+ * walk ends.
+ */
+struct LoopState {
+    Walk walk;
+    morvane::ObjRef valueVar;
+    morvane::ObjRef indexVar;		/* Unset without an index variable. */
+    morvane::ObjRef body;
+};
+
+void
+FreeLoopState(LoopState *statePtr)
+{
+    statePtr->~LoopState();
+    morvane::FreeRecord(statePtr);
+}
+
+int LoopStep(ClientData data[], Tcl_Interp *interp, int code);
+
+/*
+ * Sets the loop variables for the current element and schedules a run of
+ * the body; at the end of the walk (or on a failure) releases the state.
+ */
+int
+LoopIterate(Tcl_Interp *interp, LoopState *statePtr)
+{
+    Walk &walk = statePtr->walk;
+    if (walk.AtEnd()) {
+	FreeLoopState(statePtr);
+	return TCL_OK;
+    }
+    if (!SetLoopVar(interp, statePtr->valueVar.Get(), walk.Read())
+	    || (statePtr->indexVar.Get()
+		&& !SetLoopVar(interp, statePtr->indexVar.Get(), walk.Index()))) {
+	FreeLoopState(statePtr);
+	return TCL_ERROR;
+    }
+    Tcl_NRAddCallback(interp, LoopStep, statePtr, nullptr, nullptr, nullptr);
+    return Tcl_NREvalObj(interp, statePtr->body.Get(), 0);
+}
+
+/* After a run of the body: go on, or end the walk with the body's code. */
+int
+LoopStep(ClientData data[], Tcl_Interp *interp, int code)
+{
+    LoopState *statePtr = static_cast<LoopState *>(data[0]);
+    if (code == TCL_OK || code == TCL_CONTINUE) {
+	statePtr->walk.Next();
+	return LoopIterate(interp, statePtr);
+    }
+    FreeLoopState(statePtr);
+    return code == TCL_BREAK ? TCL_OK : code;
+}
 
 /*
  * morvane::loop varNameList object body --
@@ -84,8 +142,7 @@ SetWideResult(Tcl_Interp *interp, Tcl_WideInt value)
  *	The result is what the last run of the body left.
  */
 int
-Morvane_LoopObjCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
+LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc < 4) {
 	Tcl_WrongNumArgs(interp, 1, objv, "varNameList object body");
@@ -102,41 +159,33 @@ Morvane_LoopObjCmd(ClientData, Tcl_Interp *interp, int objc,
 		TCL_STATIC);
 	return TCL_ERROR;
     }
-    /* The names are held: the list may lose its form (e.g. as the body). */
-    morvane::ObjRef valueVar(varv[varc - 1]);
-    morvane::ObjRef indexVar(varc == 2 ? varv[0] : nullptr);
-
     Morvane_ContainerInterface *interfacePtr =
 	    MorvaneContainerOf(interp, objv[2]);
     if (interfacePtr == nullptr) {
 	return TCL_ERROR;
     }
-    Walk walk;
-    if (!walk.Begin(interp, objv[2], interfacePtr)) {
+    /* The names are held: the list may lose its form (e.g. as the body). */
+    LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
+    statePtr->valueVar.Reset(varv[varc - 1]);
+    statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
+    statePtr->body.Reset(objv[3]);
+    if (!statePtr->walk.Begin(interp, objv[2], interfacePtr)) {
+	FreeLoopState(statePtr);
 	return TCL_ERROR;
     }
-    Tcl_Obj *bodyPtr = objv[3];
-    int code = TCL_OK;
-    while (!walk.AtEnd()) {
-	if (!SetLoopVar(interp, valueVar.Get(), walk.Read())
-		|| (indexVar.Get()
-		    && !SetLoopVar(interp, indexVar.Get(), walk.Index()))) {
-	    code = TCL_ERROR;
-	    break;
-	}
-	code = Tcl_EvalObjEx(interp, bodyPtr, 0);
-	if (code == TCL_OK || code == TCL_CONTINUE) {
-	    code = TCL_OK;
-	    walk.Next();
-	    continue;
-	}
-	if (code == TCL_BREAK) {
-	    code = TCL_OK;
-	}
-	break;
-    }
-    return code;
+    return LoopIterate(interp, statePtr);
 }
+
+} // namespace
+
+int
+Morvane_LoopObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return Tcl_NRCallObjProc(interp, LoopNRObjCmd, clientData, objc, objv);
+}
+
+Tcl_ObjCmdProc *const morvaneLoopNRObjCmd = LoopNRObjCmd;
 
 int
 Morvane_GetxObjCmd(ClientData, Tcl_Interp *interp, int objc,

@@ -29,15 +29,16 @@ int initialised = 0;
 struct Command {
     const char *name;
     Tcl_ObjCmdProc *proc;
+    Tcl_ObjCmdProc *const *nreProcPtr;	/* Non-recursive form, or NULL. */
 };
 
 const Command commands[] = {
-    {"morvane::loop", Morvane_LoopObjCmd},
-    {"morvane::getx", Morvane_GetxObjCmd},
-    {"morvane::setx", Morvane_SetxObjCmd},
-    {"morvane::unsetx", Morvane_UnsetxObjCmd},
-    {"morvane::exists", Morvane_ExistsObjCmd},
-    {"morvane::length", Morvane_LengthObjCmd},
+    {"morvane::loop", Morvane_LoopObjCmd, &morvaneLoopNRObjCmd},
+    {"morvane::getx", Morvane_GetxObjCmd, nullptr},
+    {"morvane::setx", Morvane_SetxObjCmd, nullptr},
+    {"morvane::unsetx", Morvane_UnsetxObjCmd, nullptr},
+    {"morvane::exists", Morvane_ExistsObjCmd, nullptr},
+    {"morvane::length", Morvane_LengthObjCmd, nullptr},
 };
 
 } // namespace
@@ -60,8 +61,13 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 		"morvane::container", &morvaneGenericContainer);
     }
     for (const Command &command : commands) {
-	Tcl_CreateObjCommand(interp, command.name, command.proc, nullptr,
-		nullptr);
+	if (command.nreProcPtr) {
+	    Tcl_NRCreateCommand(interp, command.name, command.proc,
+		    *command.nreProcPtr, nullptr, nullptr);
+	} else {
+	    Tcl_CreateObjCommand(interp, command.name, command.proc, nullptr,
+		    nullptr);
+	}
     }
     if (Tcl_PkgProvideEx(interp, "Morvane::Container", MORVANE_VERSION,
 	    const_cast<Morvane_ContainerStubs *>(&containerStubs))

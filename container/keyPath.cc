@@ -121,7 +121,10 @@ extern "C" {
  * Morvane_ContainerGetIndexFromObj --
  *
  *	Reads an index: any integer (negative ones count from the end), or
- *	"end" and its prefixes, stored as MORVANE_INDEX_END.
+ *	"end" and its prefixes, stored as MORVANE_INDEX_END. Tcl's integer
+ *	reading wraps values up to 2^32 - 1 into an int; such a value is not
+ *	taken as an index, so that 4294967295 never reads as -1 (the last
+ *	element) nor 2147483648 as "end".
  */
 int
 Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
@@ -129,8 +132,11 @@ Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
 {
     static const char *const endTable[] = {"end", nullptr};
     int index;
+    Tcl_WideInt wide;
 
-    if (Tcl_GetIntFromObj(nullptr, objPtr, &index) == TCL_OK) {
+    if (Tcl_GetIntFromObj(nullptr, objPtr, &index) == TCL_OK
+	    && Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK
+	    && wide == index) {
 	*indexPtr = index;
 	return TCL_OK;
     }

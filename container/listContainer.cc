@@ -46,7 +46,7 @@ void
 ListIteratorFree(Morvane_Iterator *it)
 {
     Tcl_DecrRefCount(ListIteratorOf(it)->containerPtr);
-    Tcl_Free(reinterpret_cast<char *>(it));
+    morvane::FreeRecord(it);
 }
 
 const Morvane_IteratorInterface listIteratorInterface = {

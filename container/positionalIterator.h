@@ -10,6 +10,7 @@
 #define MORVANE_POSITIONAL_ITERATOR_H
 
 #include "morvane.h"
+#include "core/recordAlloc.h"
 
 namespace morvane {
 
@@ -66,13 +67,13 @@ PositionIndex(Morvane_Iterator *it)
     return Tcl_NewIntObj(Positional(it)->index);
 }
 
-/* A new iterator record of type T at position 0 (Tcl_Alloc). */
+/* A new iterator record of type T at position 0. */
 template <typename T>
 T *
 NewPositionalIterator(const Morvane_IteratorInterface *interfacePtr,
 	int length)
 {
-    T *it = reinterpret_cast<T *>(Tcl_Alloc(sizeof(T)));
+    T *it = static_cast<T *>(AllocRecord(sizeof(T)));
     it->position.base.interfacePtr = interfacePtr;
     it->position.index = 0;
     it->position.length = length;

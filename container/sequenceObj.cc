@@ -9,7 +9,8 @@
 
 #include "sequenceInt.h"
 #include "positionalIterator.h"
-#include "valueRep.h"
+#include "core/recordAlloc.h"
+#include "core/valueRep.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,14 +36,14 @@ ReleaseSequence(Morvane_Sequence *sequencePtr)
     if (sequencePtr->kind == SEQUENCE_REPEAT) {
 	Tcl_DecrRefCount(sequencePtr->value);
     }
-    Tcl_Free(reinterpret_cast<char *>(sequencePtr));
+    morvane::FreeRecord(sequencePtr);
 }
 
 Morvane_Sequence *
 NewSequence(int kind, int count)
 {
-    Morvane_Sequence *sequencePtr = reinterpret_cast<Morvane_Sequence *>(
-	    Tcl_Alloc(sizeof(Morvane_Sequence)));
+    Morvane_Sequence *sequencePtr = static_cast<Morvane_Sequence *>(
+	    morvane::AllocRecord(sizeof(Morvane_Sequence)));
     sequencePtr->refCount = 0;
     sequencePtr->kind = kind;
     sequencePtr->count = count;
@@ -213,7 +214,7 @@ void
 SequenceIteratorFree(Morvane_Iterator *it)
 {
     ReleaseSequence(SequenceIteratorOf(it)->sequencePtr);
-    Tcl_Free(reinterpret_cast<char *>(it));
+    morvane::FreeRecord(it);
 }
 
 const Morvane_IteratorInterface sequenceIteratorInterface = {

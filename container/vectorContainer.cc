@@ -45,7 +45,7 @@ void
 VectorIteratorFree(Morvane_Iterator *it)
 {
     MorvaneReleaseVector(VectorIteratorOf(it)->vectorPtr);
-    Tcl_Free(reinterpret_cast<char *>(it));
+    morvane::FreeRecord(it);
 }
 
 /* At end also when elements were removed behind the walk. */

@@ -10,7 +10,8 @@
 
 #include "vectorInt.h"
 #include "indexRule.h"
-#include "valueRep.h"
+#include "core/valueRep.h"
+#include "core/recordAlloc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,8 +37,7 @@ VectorTypeName()
 Tcl_Obj **
 AllocSlots(int count)
 {
-    return reinterpret_cast<Tcl_Obj **>(
-	    Tcl_Alloc(static_cast<unsigned>(count * kSlot)));
+    return static_cast<Tcl_Obj **>(morvane::AllocRecord(count * kSlot));
 }
 
 /* A record with room for capacity elements, none in use, no holder. */
@@ -51,8 +51,8 @@ NewVector(int capacity)
 	Tcl_Panic("max length of a vector (%d elements) exceeded",
 		MORVANE_VECTOR_MAX);
     }
-    Morvane_Vector *vectorPtr = reinterpret_cast<Morvane_Vector *>(
-	    Tcl_Alloc(sizeof(Morvane_Vector)));
+    Morvane_Vector *vectorPtr = static_cast<Morvane_Vector *>(
+	    morvane::AllocRecord(sizeof(Morvane_Vector)));
     Morvane_InitOpaqueObject(&vectorPtr->opaque,
 	    &morvaneVectorObjType.objType);
     vectorPtr->refCount = 0;
@@ -166,7 +166,7 @@ inline void
 FreeSlots(Tcl_Obj **slots)
 {
     if (slots) {
-	Tcl_Free(reinterpret_cast<char *>(slots));
+	morvane::FreeRecord(slots);
     }
 }
 
@@ -222,7 +222,7 @@ FreeVector(Morvane_Vector *vectorPtr)
 	Tcl_DecrRefCount(vectorPtr->elements[i]);
     }
     FreeSlots(vectorPtr->elements);
-    Tcl_Free(reinterpret_cast<char *>(vectorPtr));
+    morvane::FreeRecord(vectorPtr);
 }
 
 /* --- Type procedures --------------------------------------------------- */

@@ -31,7 +31,7 @@ TCLLIBPATH="$PWD/build-bench" tclsh8.6 bench/run.tcl \
 if [ "$run_c" = 1 ] && [ -x build-bench/bench/morvane_cbench ]; then
     echo
     echo "C-level benchmarks (Google Benchmark, median of 5 runs in random order;"
-    echo "ns per iteration: a Fill fills and deletes a table of n keys, a Lookup finds one key):"
+    echo "ns per iteration: a Fill makes a container of n keys and frees it, a Find finds one key):"
     build-bench/bench/morvane_cbench --benchmark_repetitions=5 \
         --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true \

@@ -8,8 +8,6 @@
  *	script's lookups do.
  */
 
-#include <benchmark/benchmark.h>
-
 #include "benchInterp.h"
 #include "morvane.h"
 
@@ -17,10 +15,12 @@ namespace {
 
 /* The two engines behind one face, for each key kind. */
 struct MorvaneStrings {
+    using Keys = BenchStrings;
+    static void Load() { BenchInterp(); }
     Morvane_HashTable table;
     void Init() { Morvane_InitHashTable(&table, MORVANE_STRING_KEYS); }
     void Delete() { Morvane_DeleteHashTable(&table); }
-    void *Create(const char *key) {
+    void *Add(const char *key) {
 	int isNew;
 	return Morvane_CreateHashEntry(&table, key, &isNew);
     }
@@ -28,10 +28,12 @@ struct MorvaneStrings {
 };
 
 struct TclStrings {
+    using Keys = BenchStrings;
+    static void Load() { BenchInterp(); }
     Tcl_HashTable table;
     void Init() { Tcl_InitHashTable(&table, TCL_STRING_KEYS); }
     void Delete() { Tcl_DeleteHashTable(&table); }
-    void *Create(const char *key) {
+    void *Add(const char *key) {
 	int isNew;
 	return Tcl_CreateHashEntry(&table, key, &isNew);
     }
@@ -39,10 +41,12 @@ struct TclStrings {
 };
 
 struct MorvaneObjs {
+    using Keys = BenchObjs;
+    static void Load() { BenchInterp(); }
     Morvane_HashTable table;
     void Init() { Morvane_InitHashTable(&table, MORVANE_OBJ_KEYS); }
     void Delete() { Morvane_DeleteHashTable(&table); }
-    void *Create(Tcl_Obj *key) {
+    void *Add(Tcl_Obj *key) {
 	int isNew;
 	return Morvane_CreateHashEntry(&table, key, &isNew);
     }
@@ -50,10 +54,12 @@ struct MorvaneObjs {
 };
 
 struct TclObjs {
+    using Keys = BenchObjs;
+    static void Load() { BenchInterp(); }
     Tcl_HashTable table;
     void Init() { Tcl_InitObjHashTable(&table); }
     void Delete() { Tcl_DeleteHashTable(&table); }
-    void *Create(Tcl_Obj *key) {
+    void *Add(Tcl_Obj *key) {
 	int isNew;
 	return Tcl_CreateHashEntry(&table, (const char *) key, &isNew);
     }
@@ -62,76 +68,14 @@ struct TclObjs {
     }
 };
 
-/* The keys of a benchmark in the form its engine takes. */
-template <typename Engine> struct Keys;
-
-template <> struct Keys<MorvaneStrings> {
-    explicit Keys(int n) : strings(BenchKeys(n)) {}
-    const char *operator[](size_t i) const { return strings[i].c_str(); }
-    std::vector<std::string> strings;
-};
-template <> struct Keys<TclStrings> : Keys<MorvaneStrings> {
-    using Keys<MorvaneStrings>::Keys;
-};
-
-template <> struct Keys<MorvaneObjs> {
-    explicit Keys(int n) : objs(BenchKeys(n)) {}
-    Tcl_Obj *operator[](size_t i) const { return objs[i]; }
-    BenchObjs objs;
-};
-template <> struct Keys<TclObjs> : Keys<MorvaneObjs> {
-    using Keys<MorvaneObjs>::Keys;
-};
-
-template <typename Engine>
-void
-Fill(benchmark::State &state)
-{
-    BenchInterp();
-    const int n = (int) state.range(0);
-    Keys<Engine> keys(n);
-    Engine engine;
-    for (auto _ : state) {
-	engine.Init();
-	for (int i = 0; i < n; i++) {
-	    benchmark::DoNotOptimize(engine.Create(keys[i]));
-	}
-	engine.Delete();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-template <typename Engine>
-void
-Lookup(benchmark::State &state)
-{
-    BenchInterp();
-    const int n = (int) state.range(0);
-    Keys<Engine> stored(n);
-    Keys<Engine> probes(n);
-    std::vector<int> order = BenchRandomIndices(1 << 16, n);
-    Engine engine;
-    engine.Init();
-    for (int i = 0; i < n; i++) {
-	engine.Create(stored[i]);
-    }
-    size_t next = 0;
-    for (auto _ : state) {
-	benchmark::DoNotOptimize(engine.Find(probes[order[next]]));
-	next = (next + 1) & (order.size() - 1);
-    }
-    engine.Delete();
-    state.SetItemsProcessed(state.iterations());
-}
-
 BENCHMARK_TEMPLATE(Fill, MorvaneStrings) BENCH_SIZES;
 BENCHMARK_TEMPLATE(Fill, TclStrings) BENCH_SIZES;
-BENCHMARK_TEMPLATE(Lookup, MorvaneStrings) BENCH_SIZES;
-BENCHMARK_TEMPLATE(Lookup, TclStrings) BENCH_SIZES;
+BENCHMARK_TEMPLATE(Find, MorvaneStrings) BENCH_SIZES;
+BENCHMARK_TEMPLATE(Find, TclStrings) BENCH_SIZES;
 BENCHMARK_TEMPLATE(Fill, MorvaneObjs) BENCH_SIZES;
 BENCHMARK_TEMPLATE(Fill, TclObjs) BENCH_SIZES;
-BENCHMARK_TEMPLATE(Lookup, MorvaneObjs) BENCH_SIZES;
-BENCHMARK_TEMPLATE(Lookup, TclObjs) BENCH_SIZES;
+BENCHMARK_TEMPLATE(Find, MorvaneObjs) BENCH_SIZES;
+BENCHMARK_TEMPLATE(Find, TclObjs) BENCH_SIZES;
 
 }  // namespace
 

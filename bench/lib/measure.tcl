@@ -6,7 +6,8 @@
 # dispatched exactly as in a user's procedure. The two sides run
 # interleaved (lib, core, loop, lib, core, loop ...), where "loop" is the
 # same driver loop with an empty body; its time is taken off both sides, so
-# a figure is the cost of the body alone.
+# a figure is the cost of the body alone. A single operation also runs
+# beside its floor: the same words sent to a C command that does nothing.
 
 namespace eval bench {
     # Registered pairs, in order: id -> option dictionary.
@@ -147,32 +148,38 @@ proc bench::MeasureOne {id spec n} {
 	MakeTimedProc __lib $spec [dict get $spec -lib]
 	MakeTimedProc __core $spec [dict get $spec -core]
 	MakeTimedProc __loop $spec {}
+	set sides {__lib __core}
+	# Single operations also run their own floor: the same words sent to
+	# the do-nothing command, in the same interleaving.
+	if {[dict get $spec -per] eq "" && $id ne "floor"} {
+	    MakeTimedProc __floor $spec \
+		    [regsub {^\S+} [dict get $spec -lib] bench::nop]
+	    lappend sides __floor
+	}
 
 	# Compile and warm every side once before calibrating.
-	foreach name {__lib __core} {
+	foreach name $sides {
 	    Batch $spec $name 1 $n
 	}
 	::bench::data::__loop 1
 	set rounds [dict create]
-	foreach name {__lib __core} {
+	set samples [dict create ratios {}]
+	foreach name $sides {
 	    dict set rounds $name [Calibrate $spec $name $n]
+	    dict set samples $name {}
 	}
-	set samples [dict create __lib {} __core {} ratios {}]
 	for {set rep 0} {$rep < [dict get $settings reps]} {incr rep} {
-	    set perOpNs {}
-	    foreach name {__lib __core} {
+	    foreach name $sides {
 		set nr [dict get $rounds $name]
 		set us [Batch $spec $name $nr $n]
 		# The empty loop touches no data: no reset needed.
 		set loopUs [::bench::data::__loop $nr]
-		set ns [expr {1000.0 * max(0, $us - $loopUs)
+		set ns($name) [expr {1000.0 * max(0, $us - $loopUs)
 			/ ($nr * $opsPerRound * double($perOp))}]
-		dict lappend samples $name $ns
-		lappend perOpNs $ns
+		dict lappend samples $name $ns($name)
 	    }
-	    lassign $perOpNs libNs coreNs
-	    dict lappend samples ratios \
-		    [expr {$coreNs > 0 ? $libNs / $coreNs : Inf}]
+	    dict lappend samples ratios [expr {$ns(__core) > 0
+		    ? $ns(__lib) / $ns(__core) : Inf}]
 	}
     } on error {message} {
 	namespace delete ::bench::data
@@ -183,7 +190,7 @@ proc bench::MeasureOne {id spec n} {
     set lib [Median [dict get $samples __lib]]
     set core [Median [dict get $samples __core]]
     set ratios [lsort -real [dict get $samples ratios]]
-    dict create id $id size $n \
+    set result [dict create id $id size $n \
 	unit [expr {[dict get $spec -per] ne "" ? "element" : "op"}] \
 	lib $lib core $core \
 	ratio [expr {$core > 0 ? $lib / $core : Inf}] \
@@ -191,7 +198,11 @@ proc bench::MeasureOne {id spec n} {
 	libSpread [Spread [dict get $samples __lib]] \
 	coreSpread [Spread [dict get $samples __core]] \
 	libRounds [dict get $rounds __lib] coreRounds [dict get $rounds __core] \
-	opsPerRound $opsPerRound
+	opsPerRound $opsPerRound]
+    if {"__floor" in $sides} {
+	dict set result floor [Median [dict get $samples __floor]]
+    }
+    return $result
 }
 
 # Is every package the pair needs present or loadable?

@@ -6,6 +6,7 @@ namespace eval bench {
     # kind -> {label, side, the core kind it is compared with}
     variable memoryKinds {
 	vector {label "vector"	side lib  against list}
+	vector-contents {label "vector (-contents)" side lib against list}
 	list   {label "list"	side core against {}}
 	map    {label "map"	side lib  against dict}
 	hash   {label "hash"	side lib  against dict}
@@ -27,7 +28,8 @@ proc bench::MeasureMemory {vectorSize mapSize} {
     variable memoryKinds
     set raw [dict create]
     dict for {kind info} $memoryKinds {
-	set n [expr {$kind in {vector list} ? $vectorSize : $mapSize}]
+	set n [expr {$kind in {vector vector-contents list}
+		? $vectorSize : $mapSize}]
 	if {[catch {MemoryChild $kind $n} out]} {
 	    set reason [string range [lindex [split $out \n] 0] 0 79]
 	    dict set raw $kind [dict create size $n error $reason]

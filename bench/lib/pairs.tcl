@@ -91,12 +91,13 @@ bench::pair vector.append -title "append one element" \
     -lib {morvane::vector append $v $x} \
     -core {$la l $x}
 
+# The loop variables are plain locals of the timed procedure.
 bench::pair vector.loop -title "walk all elements" \
     -requires Morvane::Vector -sizes 1 \
     -vars {l v x li ls la} -setup $bench::vectorSetup \
     -per {return $n} \
-    -lib {morvane::loop x $v {}} \
-    -core {foreach x $l {}}
+    -lib {morvane::loop e $v {}} \
+    -core {foreach e $l {}}
 
 # Few keys: the list side copies all n elements on every call.
 bench::pair vector.modify -title "change one element of an argument" \
@@ -115,9 +116,9 @@ bench::pair vector.modify -title "change one element of an argument" \
 
 bench::pair sequence.loop -title "count 0 ... n-1" \
     -requires {Morvane::Container Morvane::Sequence} -sizes 1 \
-    -vars {len x i} -setup {set len $n} \
+    -vars {len} -setup {set len $n} \
     -per {return $n} \
-    -lib {morvane::loop x [morvane::sequence series 0 $len] {}} \
+    -lib {morvane::loop e [morvane::sequence series 0 $len] {}} \
     -core {for {set i 0} {$i < $len} {incr i} {}}
 
 # --- Maps and hashes -------------------------------------------------------

@@ -45,7 +45,7 @@ proc bench::Progress {result} {
 }
 
 # The time table: one row per pair and size.
-proc bench::TimeRows {results floor} {
+proc bench::TimeRows {results} {
     variable pairs
     set rows {}
     foreach r $results {
@@ -57,8 +57,10 @@ proc bench::TimeRows {results floor} {
 	    continue
 	}
 	set above -
-	if {$floor ne "" && [dict get $r unit] eq "op"} {
-	    set above [format "%+.1f" [expr {[dict get $r lib] - $floor}]]
+	if {[dict exists $r floor]} {
+	    set above [format "%s %+.1f/%+.1f" [Ns [dict get $r floor]] \
+		    [expr {[dict get $r lib] - [dict get $r floor]}] \
+		    [expr {[dict get $r core] - [dict get $r floor]}]]
 	}
 	lappend rows [list $id [dict get $r size] [dict get $spec -lib] \
 		[dict get $spec -core] [dict get $r unit] \
@@ -101,18 +103,22 @@ proc bench::CsvField {value} {
 
 # One CSV file for both kinds of figures; times in nanoseconds, memory in
 # bytes per element.
-proc bench::WriteCsv {file results memory floor} {
+proc bench::WriteCsv {file results memory} {
     variable pairs
     set f [open $file w]
-    puts $f "kind,id,size,unit,library,core,library_ns,core_ns,ratio,ratio_min,ratio_max,library_spread_pct,core_spread_pct,library_above_floor_ns,library_rounds,core_rounds,ops_per_round"
+    puts $f "kind,id,size,unit,library,core,library_ns,core_ns,ratio,ratio_min,ratio_max,library_spread_pct,core_spread_pct,floor_ns,library_above_floor_ns,core_above_floor_ns,library_rounds,core_rounds,ops_per_round"
     foreach r $results {
 	if {[dict exists $r error]} {
 	    continue
 	}
 	set spec [dict get $pairs [dict get $r id]]
+	set floor {}
 	set above {}
-	if {$floor ne ""} {
+	set coreAbove {}
+	if {[dict exists $r floor]} {
+	    set floor [format %.2f [dict get $r floor]]
 	    set above [format %.2f [expr {[dict get $r lib] - $floor}]]
+	    set coreAbove [format %.2f [expr {[dict get $r core] - $floor}]]
 	}
 	set row [list time [dict get $r id] [dict get $r size] [dict get $r unit] \
 		[dict get $spec -lib] [dict get $spec -core] \
@@ -120,7 +126,7 @@ proc bench::WriteCsv {file results memory floor} {
 		[format %.4f [dict get $r ratio]] [format %.4f [dict get $r ratioMin]] \
 		[format %.4f [dict get $r ratioMax]] \
 		[format %.1f [dict get $r libSpread]] \
-		[format %.1f [dict get $r coreSpread]] $above \
+		[format %.1f [dict get $r coreSpread]] $floor $above $coreAbove \
 		[dict get $r libRounds] [dict get $r coreRounds] \
 		[dict get $r opsPerRound]]
 	puts $f [join [lmap v $row {CsvField $v}] ,]
@@ -145,7 +151,8 @@ proc bench::WriteCsv {file results memory floor} {
 }
 
 # A PNG with one panel per size-dependent pair: time per operation (or per
-# element) against size, both axes logarithmic. Returns the file written,
+# element) against size, both axes logarithmic, with the floor of single
+# operations dashed. Returns the file written,
 # or "" when there is nothing to plot or no gnuplot.
 proc bench::Plot {dir results} {
     variable pairs
@@ -154,8 +161,12 @@ proc bench::Plot {dir results} {
 	if {[dict exists $r error] || [dict get $r size] eq "-"} {
 	    continue
 	}
+	set floor NaN
+	if {[dict exists $r floor]} {
+	    set floor [dict get $r floor]
+	}
 	dict lappend series [dict get $r id] \
-		[list [dict get $r size] [dict get $r lib] [dict get $r core]]
+		[list [dict get $r size] [dict get $r lib] [dict get $r core] $floor]
     }
     set ids [lmap id [dict keys $series] {
 	expr {[llength [dict get $series $id]] > 1 ? $id : [continue]}
@@ -184,7 +195,11 @@ proc bench::Plot {dir results} {
 	append script "set title '$id: [dict get $spec -title]' noenhanced\n"
 	append script "set xlabel 'elements'\nset ylabel '$unit'\n"
 	append script "plot '$data' using 1:2 with linespoints lw 2 title '$lib' noenhanced, "
-	append script "'$data' using 1:3 with linespoints lw 2 title '$core' noenhanced\n"
+	append script "'$data' using 1:3 with linespoints lw 2 title '$core' noenhanced"
+	if {[dict get $spec -per] eq ""} {
+	    append script ", '$data' using 1:4 with lines dt 2 lc 'gray40' title 'floor'"
+	}
+	append script "\n"
     }
     append script "unset multiplot\n"
     set gp [file join $dir bench.gnuplot]

@@ -4,10 +4,14 @@
 #
 # Each row: operation, what it is compared with, kind, pairs, limit, sizes.
 #   ratio   the worst median ratio of the pairs at the sizes must be <= limit
-#   floor   the worst time of the pairs' library side above the floor must
-#           be <= limit nanoseconds
+#   floor   the worst time of the pairs' library side above its floor (the
+#           same words sent to the do-nothing command, measured in the same
+#           interleaving) must be <= limit nanoseconds
 #   memory  the peak-memory ratio of the memory results must be <= limit
-# Sizes "all" means every size measured; "-" a size-independent pair.
+# Sizes "all" means every size measured; "-" a size-independent pair. The
+# floor is judged where the data fits in the caches (10 and 1,000 elements):
+# beyond, a random access misses the cache on either side, and that latency
+# is no overhead of the library.
 
 namespace eval bench {
     variable targets {
@@ -18,7 +22,7 @@ namespace eval bench {
 	{{morvane::vector append $v $x} {$la l $x (la = lappend)}
 	    ratio vector.append 1.1 all}
 	{{any single-element operation above} {the floor (ns above it)}
-	    floor {vector.getx vector.setx vector.append} 30 all}
+	    floor {vector.getx vector.setx vector.append} 30 {10 1000}}
 	{{morvane::loop x $v {}} {foreach x $l {}}
 	    ratio vector.loop 1.2 all}
 	{{morvane::loop x [morvane::sequence series 0 $n] {}} {for {set i 0} ...}
@@ -48,12 +52,6 @@ namespace eval bench {
 # "MISSED" or "not measured".
 proc bench::JudgeTargets {results memory} {
     variable targets
-    set floor ""
-    foreach r $results {
-	if {[dict get $r id] eq "floor" && ![dict exists $r error]} {
-	    set floor [dict get $r lib]
-	}
-    }
     set rows {}
     foreach target $targets {
 	lassign $target operation compared kind ids limit sizes
@@ -71,10 +69,10 @@ proc bench::JudgeTargets {results memory} {
 	    }
 	    switch -- $kind {
 		floor {
-		    if {$floor eq ""} {
+		    if {![dict exists $r floor]} {
 			continue
 		    }
-		    set value [expr {[dict get $r lib] - $floor}]
+		    set value [expr {[dict get $r lib] - [dict get $r floor]}]
 		}
 		default {
 		    set value [dict get $r ratio]

@@ -180,3 +180,44 @@ TEST_F(ContainerList, StubTableSlots)
 }
 
 } // namespace
+
+namespace {
+
+using ContainerSequence = ContainerTest;
+
+/* Series elements are new integers; repeats hand out their one value. */
+TEST_F(ContainerSequence, IteratorReadsAndSteps)
+{
+    ASSERT_EQ(Run("morvane::sequence series 2147483646 3 1"), TCL_OK);
+    Tcl_Obj *series = Hold(Tcl_GetObjResult(interp));
+    auto *containerPtr = MorvaneContainerOf(interp, series);
+    ASSERT_NE(containerPtr, nullptr);
+    EXPECT_EQ(containerPtr->getProc, nullptr);
+    int length;
+    ASSERT_EQ(containerPtr->lengthProc(interp, series, &length), TCL_OK);
+    EXPECT_EQ(length, 3);
+    Morvane_Iterator *it = containerPtr->beginProc(interp, series);
+    const Morvane_IteratorInterface *ops = it->interfacePtr;
+    Tcl_Obj *first = Hold(ops->readProc(it));
+    EXPECT_EQ(first->refCount, 1);
+    EXPECT_EQ(std::string(Tcl_GetString(first)), "2147483646");
+    ops->forwardProc(it, 2);
+    EXPECT_EQ(std::string(Tcl_GetString(Hold(ops->readProc(it)))),
+	    "-2147483648");
+    ops->previousProc(it);
+    ops->backwardProc(it, 1);
+    EXPECT_EQ(std::string(Tcl_GetString(Hold(ops->indexProc(it)))), "0");
+    ops->forwardProc(it, 3);
+    EXPECT_TRUE(ops->equalProc(it, nullptr));
+    ops->freeProc(it);
+
+    Tcl_Obj *value = Str("v");
+    Tcl_Obj *cmd[] = {Str("morvane::sequence"), Str("repeat"), Str("2"), value};
+    ASSERT_EQ(Tcl_EvalObjv(interp, 4, cmd, 0), TCL_OK);
+    Tcl_Obj *repeat = Hold(Tcl_GetObjResult(interp));
+    it = containerPtr->beginProc(interp, repeat);
+    EXPECT_EQ(it->interfacePtr->readProc(it), value);
+    it->interfacePtr->freeProc(it);
+}
+
+} // namespace

@@ -40,11 +40,11 @@ TEST_F(VectorApi, GrowthRules)
     Tcl_Obj *x = Str("x");
     ASSERT_EQ(Morvane_VectorObjAppend(interp, v, 1, &x), TCL_OK);
     EXPECT_EQ(Record(v)->capacity, 5);
+    EXPECT_EQ(Record(v)->elements[4], nullptr);
     Tcl_Obj **elements = Record(v)->elements;
     ASSERT_EQ(Morvane_VectorObjAppend(interp, v, 1, &x), TCL_OK);
     EXPECT_EQ(Record(v)->elements, elements);
     EXPECT_EQ(Contents(v), "a b c x x");
-    EXPECT_EQ(Record(v)->elements[5], nullptr);
 
     std::vector<Tcl_Obj *> front = Words("p q");
     int capacity = Record(v)->capacity;
@@ -320,6 +320,7 @@ TEST_F(VectorApi, LoopReleasesOnEveryPath)
 	"proc p {v} {loop x $v {return 1}}; p $v",
 	"catch {loop x $v {array set x {}}}",
 	"catch {loop {a(1) a} $v {}}",
+	"coroutine co loop x $v yield; co; rename co {}",
     };
     for (const char *script : scripts) {
 	EXPECT_EQ(Run(script), TCL_OK) << script << ": " << Result();
