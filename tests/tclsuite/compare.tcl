@@ -268,6 +268,7 @@ foreach name $testFiles {
     set plain [dict get $runs plain $name]
     set first [dict get $runs loaded $name]
     set lost [Regressions $plain $first]
+    dict set confirmed $name $lost
     if {![llength $lost]} {
 	continue
     }
@@ -276,12 +277,17 @@ foreach name $testFiles {
     file rename $folder $folder.first
     RunAll [list [list loaded $name]] 1
     set second [ReadRun loaded $name]
+    dict set runs loaded $name $second
+    set again [Regressions $plain $second]
+    set both {}
     foreach key $lost {
-	if {[Outcome $second $key] eq "PASSED"} {
+	if {$key in $again} {
+	    lappend both $key
+	} else {
 	    lappend unsteady "$name: $key ([Outcome $first $key], then PASSED)"
 	}
     }
-    dict set runs loaded $name $second
+    dict set confirmed $name $both
 }
 
 # --- The summary ----------------------------------------------------------
@@ -300,7 +306,7 @@ set loadFailures {}
 foreach name $testFiles {
     set plain [dict get $runs plain $name]
     set loaded [dict get $runs loaded $name]
-    set regressions [Regressions $plain $loaded]
+    set regressions [dict get $confirmed $name]
     set both {}
     dict for {key result} [dict get $plain tests] {
 	set other [Outcome $loaded $key]
