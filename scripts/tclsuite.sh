@@ -11,7 +11,7 @@
 # build/tclsuite/source (as root: deb-src is enabled when it is missing);
 # MORVANE_TCL_SOURCE may name an unpacked Tcl source tree instead. Each run
 # has MORVANE_TCLSUITE_TIMEOUT seconds (default 300); MORVANE_TCLSUITE_JOBS
-# runs go in parallel (default: the number of processors).
+# runs (and compile jobs) go in parallel (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -19,7 +19,7 @@ root=$(pwd)
 cache=$root/build/tclsuite
 
 cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target morvane
+cmake --build build -j"${MORVANE_TCLSUITE_JOBS:-$(nproc)}" --target morvane
 
 # Fetches the source package of the installed tcl8.6 (or, failing that, the
 # one apt offers) into $cache/source.
@@ -46,6 +46,10 @@ fetch_tcl_source() {
     version=$(dpkg-query -W -f='${source:Version}' tcl8.6)
     rm -rf "$cache/source"
     mkdir -p "$cache/source"
+    # apt downloads as its own user when it may write there.
+    if id _apt >/dev/null 2>&1; then
+        chown _apt "$cache/source"
+    fi
     (cd "$cache/source" && { apt-get source -qq "tcl8.6=$version" \
         || apt-get source -qq tcl8.6; })
 }

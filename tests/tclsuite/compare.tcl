@@ -1,17 +1,20 @@
 # Runs Tcl's own test files once as plain Tcl and once with every package of
-# the library loaded (through run.tcl, one process per file and run), compares
-# the outcome of every test, prints a summary and exits 1 when a test that
-# passes without the packages does not pass with them.
+# the library loaded, compares the outcome of every test, prints a summary
+# and exits 1 when a test that passes without the packages does not pass with
+# them. Each file runs in a process of its own, as Tcl's suite runs it; for
+# the loaded run, a copy of the file starts by sourcing load.tcl.
 #
 #   tclsh8.6 compare.tcl -testdir <dir> -workdir <dir> ?-jobs <n>?
 #       ?-timeout <seconds>? <test file> ...
 #
 # The packages are found through TCLLIBPATH, which the caller sets for both
 # runs alike. A test that fails or is skipped in both runs is listed, not
-# counted against the packages. A test that passes as plain Tcl and fails,
-# is skipped or goes missing with the packages is run once more on its own,
-# without other runs in parallel; only a test that fails again is a
-# regression, one that then passes is reported as unsteady.
+# counted against the packages. A file whose loaded run loses a test (the
+# test fails, is skipped or does not run) runs once more with the packages,
+# alone; only a test lost both times is a regression, one that then passes
+# is reported as unsteady. A loaded run that ends abnormally (an error that
+# stops the file, a crash, the time limit) where the plain run did not also
+# fails the check.
 
 set options [dict create -testdir {} -workdir {} -jobs 4 -timeout 300]
 while {[string match -* [lindex $argv 0]]} {
@@ -79,7 +82,8 @@ proc StartRun {mode name} {
     set command [list timeout -k 10 $timeout [info nameofexecutable] \
 	    [file join $workDir $mode tests $name] \
 	    -verbose {body pass skip start error} \
-	    -outfile [file join $folder report] -tmpdir $folder 2>@1]
+	    -outfile [file join $folder report] -tmpdir $folder \
+	    </dev/null 2>@1]
     cd $folder
     set pipe [open |$command r]
     cd $workDir
@@ -247,6 +251,24 @@ proc Indent {text prefix} {
     return $prefix[join [split $text \n] \n$prefix]
 }
 
+# Joins items with commas into lines of at most about $width characters.
+proc Wrap {items width} {
+    set lines {}
+    set line {}
+    foreach item $items {
+	if {$line eq ""} {
+	    set line $item
+	} elseif {[string length "$line, $item"] > $width} {
+	    lappend lines $line,
+	    set line $item
+	} else {
+	    append line ", " $item
+	}
+    }
+    lappend lines $line
+    return [join $lines \n]
+}
+
 # --- The comparison -------------------------------------------------------
 
 CopyTests $testFiles
@@ -295,7 +317,7 @@ foreach name $testFiles {
 set failed 0
 set rule [string repeat - 78]
 puts $rule
-puts [format "%-20s %6s  %-14s %-14s %6s %6s %7s" file tests \
+puts [format "%-24s %5s %-13s %-13s %4s %6s %7s" file tests \
 	"plain p/f/s" "loaded p/f/s" lost "f both" seconds]
 puts $rule
 set lost {}
@@ -320,7 +342,7 @@ foreach name $testFiles {
 	lappend lost $name $key
     }
     if {[llength $both]} {
-	lappend bothFailed "$name: [join $both {, }]"
+	lappend bothFailed [Wrap [linsert $both 0 "$name:"] 74]
     }
     foreach mode {plain loaded} {
 	set run [dict get $runs $mode $name]
@@ -349,7 +371,7 @@ foreach name $testFiles {
     }
     set seconds [expr {max([dict get $outcome plain $name seconds],
 	    [dict get $outcome loaded $name seconds])}]
-    puts [format "%-20s %6d  %-14s %-14s %6d %6d %7.1f" $name \
+    puts [format "%-24s %5d %-13s %-13s %4d %6d %7.1f" $name \
 	    [dict size [dict get $plain tests]] [Counts $plain] [Counts $loaded] \
 	    [llength $regressions] [llength $both] $seconds]
 }
@@ -378,7 +400,7 @@ if {[dict size $skipReasons]} {
 	lappend text "$reason $count"
     }
     puts "\nSkipped in both runs, by constraint:"
-    puts "  [join $text {, }]"
+    puts [Indent [Wrap $text 74] "  "]
 }
 if {[llength $unsteady]} {
     puts "\nFailed once with the packages, then passed when run alone:"
@@ -404,7 +426,7 @@ if {[llength $lost]} {
     }
     dict for {name keys} $missing {
 	puts "\n  $name: [llength $keys] tests did not run with the packages:"
-	puts "    [join $keys {, }]"
+	puts [Indent [Wrap $keys 72] "    "]
     }
 }
 puts "\nReports and output of every run: $workDir/{plain,loaded}/runs/<file>/"
