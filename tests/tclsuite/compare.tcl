@@ -342,7 +342,7 @@ foreach name $testFiles {
 	lappend lost $name $key
     }
     if {[llength $both]} {
-	lappend bothFailed [Wrap [linsert $both 0 "$name:"] 74]
+	lappend bothFailed "$name: [Wrap $both 72]"
     }
     foreach mode {plain loaded} {
 	set run [dict get $runs $mode $name]
