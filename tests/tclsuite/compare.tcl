@@ -121,17 +121,34 @@ proc DrainRun {pipe} {
 	    [expr {([clock milliseconds] - $started) / 1000.0}]
 }
 
-# Runs every {mode file} pair, at most $jobs at a time.
+# Runs every {mode file} pair, at most $jobs at a time. The two runs of one
+# file never overlap: some tests use fixed paths outside their temporary
+# folder (/tmp/touch.me in cmdAH.test).
 proc RunAll {pairs jobs} {
     global running
     set running {}
     while {[llength $pairs] || [dict size $running]} {
-	while {[llength $pairs] && [dict size $running] < $jobs} {
-	    set pairs [lassign $pairs pair]
-	    StartRun {*}$pair
+	while {[dict size $running] < $jobs
+		&& [set index [NextRun $pairs]] >= 0} {
+	    StartRun {*}[lindex $pairs $index]
+	    set pairs [lreplace $pairs $index $index]
 	}
 	vwait running
     }
+}
+
+# The index of the first pair whose file is not running now, or -1.
+proc NextRun {pairs} {
+    global running
+    set busy [lmap job [dict values $running] {lindex $job 1}]
+    set index 0
+    foreach pair $pairs {
+	if {[lindex $pair 1] ni $busy} {
+	    return $index
+	}
+	incr index
+    }
+    return -1
 }
 
 # --- Reading the reports --------------------------------------------------
