@@ -9,7 +9,7 @@
  */
 
 #include "collections/hashInt.h"
-#include "container/valueRep.h"
+#include "core/valueRep.h"
 
 namespace {
 

@@ -9,10 +9,8 @@
  */
 
 #include "collections/mapInt.h"
+#include "core/valueRep.h"
 
-#include <cinttypes>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -99,13 +97,7 @@ void
 UpdateStringOfMap(Tcl_Obj *objPtr)
 {
     Morvane_Map *mapPtr = MorvaneMapRecord(objPtr);
-    const char *typeName = morvaneMapObjType.objType.name;
-    size_t size = std::strlen(typeName) + 32;
-    char *bytes = Tcl_Alloc(static_cast<unsigned int>(size));
-    int length = std::snprintf(bytes, size, "<%s 0x%08" PRIxPTR ">", typeName,
-	    reinterpret_cast<uintptr_t>(mapPtr));
-    objPtr->bytes = bytes;
-    objPtr->length = length;
+    morvane::SetOpaqueName(objPtr, morvaneMapObjType.objType.name, mapPtr);
     Morvane_RegisterOpaqueObject(objPtr, &mapPtr->opaque);
 }
 

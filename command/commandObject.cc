@@ -6,9 +6,12 @@
  *	dup and set-from-any procedures for the whole process, so that a word
  *	which offers "morvane::command" resolves to the interpreter's
  *	dispatcher "::morvane::_commandObject_" while its own representation
- *	is kept in the resolution record. The dispatcher puts the word's own
- *	representation back, calls its command interface and makes it a
- *	command object again. Every other word resolves as Tcl resolves it.
+ *	is kept in the resolution record. The dispatcher calls the value's
+ *	command interface: directly for values that have the non-recursive
+ *	one, else with the word's own representation put back for the call.
+ *	Words that Tcl resolved itself (a value's name pasted into a script,
+ *	possibly split at its space by Tcl's parser) are looked up by name.
+ *	Every other word resolves as Tcl resolves it.
  */
 
 #include "commandInt.h"
@@ -43,7 +46,7 @@ struct CommandObjRecord {
 
 Tcl_ObjType savedCmdNameType;	/* Tcl's own five fields. */
 int dispatcherSlot = 0;		/* The interpreter's dispatcher token. */
-int morvaneGenericSlot = 0;	/* "morvane::generic" */
+int genericSlot = 0;	/* "morvane::generic" */
 
 const char kDispatcherName[] = "::morvane::_commandObject_";
 
@@ -574,7 +577,7 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
 	    nullptr);
     if (commandPtr == nullptr) {
 	if (Morvane_InterfaceGetFromObjType(nullptr, wordPtr->typePtr,
-		morvaneGenericSlot) == nullptr) {
+		genericSlot) == nullptr) {
 	    /* Not a value that answers per object (a generic object whose
 	     * command was removed keeps the lookup's message). */
 	    Tcl_ResetResult(interp);
@@ -602,7 +605,7 @@ MorvaneTakeOverCmdNameType(void)
 
     /* Tcl keeps this record writable on purpose; it serves every
      * interpreter of the process from here on. */
-    morvaneGenericSlot = Morvane_InterfaceGetSlot("morvane::generic");
+    genericSlot = Morvane_InterfaceGetSlot("morvane::generic");
     morvaneCmdNameType = Tcl_GetObjType("cmdName");
     savedCmdNameType = *morvaneCmdNameType;
     Tcl_ObjType *typePtr = const_cast<Tcl_ObjType *>(morvaneCmdNameType);

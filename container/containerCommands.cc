@@ -8,7 +8,7 @@
 
 #include "containerInt.h"
 #include "objRef.h"
-#include "recordAlloc.h"
+#include "core/recordAlloc.h"
 
 #include <new>
 

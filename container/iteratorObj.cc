@@ -7,7 +7,7 @@
  */
 
 #include "containerInt.h"
-#include "valueRep.h"
+#include "core/valueRep.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #define MORVANE_POSITIONAL_ITERATOR_H
 
 #include "morvane.h"
-#include "recordAlloc.h"
+#include "core/recordAlloc.h"
 
 namespace morvane {
 

@@ -9,8 +9,8 @@
 
 #include "sequenceInt.h"
 #include "positionalIterator.h"
-#include "recordAlloc.h"
-#include "valueRep.h"
+#include "core/recordAlloc.h"
+#include "core/valueRep.h"
 
 #include <algorithm>
 #include <climits>

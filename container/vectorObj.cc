@@ -10,8 +10,8 @@
 
 #include "vectorInt.h"
 #include "indexRule.h"
-#include "valueRep.h"
-#include "recordAlloc.h"
+#include "core/valueRep.h"
+#include "core/recordAlloc.h"
 
 #include <algorithm>
 #include <cstdint>

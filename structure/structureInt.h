@@ -12,9 +12,9 @@
 
 #define MORVANE_BUILD_STRUCTURE
 #include "morvane.h"
+#include "core/recordAlloc.h"
 
 #include <cstddef>
-#include <cstdlib>
 
 /*
  * One definition of a structure type. It is shared by the interpreter's
@@ -89,33 +89,5 @@ extern Tcl_Obj *morvaneStructureEmptyObj;
  * members of a lazy one that have no value yet are fetched first.
  */
 Tcl_Obj *MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr);
-
-/*
- * Records are allocated here so that sanitizer builds see them: Tcl's
- * threaded allocator hides small blocks from AddressSanitizer.
- */
-inline void *
-MorvaneStructureAlloc(size_t size)
-{
-#ifdef __SANITIZE_ADDRESS__
-    void *blockPtr = std::malloc(size);
-    if (blockPtr == nullptr) {
-	Tcl_Panic("unable to alloc %lu bytes", static_cast<unsigned long>(size));
-    }
-    return blockPtr;
-#else
-    return Tcl_Alloc(static_cast<unsigned>(size));
-#endif
-}
-
-inline void
-MorvaneStructureFree(void *blockPtr)
-{
-#ifdef __SANITIZE_ADDRESS__
-    std::free(blockPtr);
-#else
-    Tcl_Free(static_cast<char *>(blockPtr));
-#endif
-}
 
 #endif /* MORVANE_STRUCTURE_INT_H */

@@ -13,6 +13,7 @@
 
 #include "structureInt.h"
 #include "container/objRef.h"
+#include "core/valueRep.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -70,7 +71,7 @@ NewStructure(StructureType *typePtr, Morvane_LazyStructureType *lazyTypePtr,
 	ClientData lazyData)
 {
     int numMembers = typePtr->numMembers;
-    Structure *structPtr = static_cast<Structure *>(MorvaneStructureAlloc(
+    Structure *structPtr = static_cast<Structure *>(morvane::AllocRecord(
 	    sizeof(Structure) + numMembers * sizeof(Tcl_Obj *)));
     structPtr->refCount = 0;
     structPtr->typePtr = typePtr;
@@ -97,7 +98,7 @@ ReleaseStructure(Structure *structPtr)
 	}
     }
     MorvaneReleaseStructureType(structPtr->typePtr);
-    MorvaneStructureFree(structPtr);
+    morvane::FreeRecord(structPtr);
 }
 
 /*
@@ -265,19 +266,14 @@ DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 /*
  * UpdateStringOfStructure --
  *
- *	"<morvane::structure 0x%08x>" with the record's address. The name is
+ *	The generated name of the record, as for opaque objects. The name is
  *	not registered: it does not lead back to the structure.
  */
 void
 UpdateStringOfStructure(Tcl_Obj *objPtr)
 {
-    const char *name = structureObjType.objType.name;
-    size_t size = std::strlen(name) + 32;
-    char *bytes = Tcl_Alloc(static_cast<unsigned>(size));
-    int length = std::snprintf(bytes, size, "<%s 0x%08x>", name,
-	    static_cast<unsigned>(reinterpret_cast<uintptr_t>(StructureOf(objPtr))));
-    objPtr->bytes = bytes;
-    objPtr->length = length;
+    morvane::SetOpaqueName(objPtr, structureObjType.objType.name,
+	    StructureOf(objPtr));
 }
 
 /*

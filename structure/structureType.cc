@@ -27,7 +27,7 @@ NewStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj, int numMembers,
 	Tcl_Obj *const memberNameObjs[], Morvane_LazyStructureType *lazyTypePtr)
 {
     StructureType *typePtr = static_cast<StructureType *>(
-	    MorvaneStructureAlloc(sizeof(StructureType)
+	    morvane::AllocRecord(sizeof(StructureType)
 		    + numMembers * sizeof(Morvane_HashEntry *)));
     typePtr->refCount = 0;
     Morvane_InitHashTable(&typePtr->memberTable, MORVANE_OBJ_KEYS);
@@ -87,7 +87,7 @@ MorvaneStructureTypeTable(Tcl_Interp *interp)
     if (tablePtr == nullptr) {
 	/* Also serves C callers in interpreters that never loaded us. */
 	tablePtr = static_cast<Morvane_HashTable *>(
-		MorvaneStructureAlloc(sizeof(Morvane_HashTable)));
+		morvane::AllocRecord(sizeof(Morvane_HashTable)));
 	Morvane_InitHashTable(tablePtr, MORVANE_OBJ_KEYS);
 	Morvane_SetInterpData(interp, typeTableSlot, tablePtr);
     }
@@ -114,7 +114,7 @@ MorvaneReleaseStructureType(StructureType *typePtr)
     }
     Morvane_DeleteHashTable(&typePtr->memberTable);
     Tcl_DecrRefCount(typePtr->nameObj);
-    MorvaneStructureFree(typePtr);
+    morvane::FreeRecord(typePtr);
 }
 
 int
@@ -230,7 +230,7 @@ Morvane_StructureInterpDeleted(ClientData clientData, Tcl_Interp *)
 		static_cast<StructureType *>(Morvane_GetHashValue(entryPtr)));
     }
     Morvane_DeleteHashTable(tablePtr);
-    MorvaneStructureFree(tablePtr);
+    morvane::FreeRecord(tablePtr);
 }
 
 } // extern "C"

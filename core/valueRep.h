@@ -1,7 +1,7 @@
 /*
  * valueRep.h --
  *
- *	Helpers for the values of the package's own types: a new value that
+ *	Helpers for the values of the library's own types: a new value that
  *	points at a record, and the generated name of an opaque record.
  */
 

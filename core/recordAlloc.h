@@ -1,8 +1,8 @@
 /*
  * recordAlloc.h --
  *
- *	Memory for the records, slot arrays and iterators of the container
- *	packages, which only these packages free. Sanitizer builds take it
+ *	Memory for the library's own records, slot arrays and iterators,
+ *	which only the library frees. Sanitizer builds take it
  *	from malloc, because Tcl's threaded allocator hides small blocks from
  *	AddressSanitizer; other builds use Tcl's allocator. Memory that Tcl
  *	frees (string forms) always comes from Tcl_Alloc.
