@@ -13,7 +13,7 @@
 #include "morvane.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
-#include "opaqueName.h"
+#include "core/valueRep.h"
 
 #include <cstring>
 
@@ -130,7 +130,7 @@ void
 UpdateStringOfCurried(Tcl_Obj *objPtr)
 {
     Curried *curriedPtr = CurriedOf(objPtr);
-    MorvaneSetOpaqueName(objPtr, curriedObjType->name, curriedPtr);
+    morvane::SetOpaqueName(objPtr, curriedObjType->name, curriedPtr);
     Morvane_RegisterOpaqueObject(objPtr, &curriedPtr->opaque);
 }
 

@@ -8,7 +8,7 @@
  */
 
 #include "genericInt.h"
-#include "opaqueName.h"
+#include "core/valueRep.h"
 #include "opaqueRecord.h"
 
 #include <cstring>
@@ -95,7 +95,7 @@ DupGenericInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 void
 UpdateStringOfGeneric(Tcl_Obj *objPtr)
 {
-    MorvaneSetOpaqueName(objPtr, morvaneGenericObjType.objType.name,
+    morvane::SetOpaqueName(objPtr, morvaneGenericObjType.objType.name,
 	    GenericOf(objPtr));
 }
 

@@ -19,7 +19,7 @@
 #include "morvane.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
-#include "opaqueName.h"
+#include "core/valueRep.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ void
 UpdateStringOfLambda(Tcl_Obj *objPtr)
 {
     Lambda *lambdaPtr = LambdaOf(objPtr);
-    MorvaneSetOpaqueName(objPtr, lambdaObjType->name, lambdaPtr);
+    morvane::SetOpaqueName(objPtr, lambdaObjType->name, lambdaPtr);
     Morvane_RegisterOpaqueObject(objPtr, &lambdaPtr->opaque);
 }
 

@@ -7,7 +7,7 @@
  */
 
 #include "overrideInt.h"
-#include "opaqueName.h"
+#include "core/valueRep.h"
 #include "opaqueRecord.h"
 
 #include <cinttypes>
@@ -74,7 +74,7 @@ void
 UpdateStringOfOverride(Tcl_Obj *objPtr)
 {
     Override *overridePtr = OverrideOf(objPtr);
-    MorvaneSetOpaqueName(objPtr, morvaneOverrideObjType.objType.name,
+    morvane::SetOpaqueName(objPtr, morvaneOverrideObjType.objType.name,
 	    overridePtr);
     Morvane_RegisterOpaqueObject(objPtr, &overridePtr->opaque);
 }
