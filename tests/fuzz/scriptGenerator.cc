@@ -184,11 +184,19 @@ Generator::Target()
 std::string
 Generator::Value()
 {
-    switch (Pick(8)) {
+    switch (Pick(9)) {
     case 0: return Choose(kStrings);
     case 1: return Choose(kLists);
     case 2: return Choose(kIndices);
     case 3: return "$d" + Digit(4);
+    case 4:
+	/* Pairs of live values: keys and values of maps and hashes,
+	 * members of structures, contents of vectors. */
+	if (Grow()) {
+	    return "[list " + Var() + " " + Var() + " " + Value() + " " + Var()
+		    + "]";
+	}
+	return Var();
     default: return Var();
     }
 }
@@ -285,9 +293,14 @@ Generator::Op()
     case 11:
 	return std::string("morvane::hash ") + Choose(hashSubs) + " " + Target()
 		+ OptionalList();
-    case 12:
-	return std::string("morvane::hash ") + Choose(hashSubs) + " " + Target()
-		+ " " + Value();
+    case 12: {
+	/* Pairs that hold live values, or anything else. */
+	bool hash = Pick(2);
+	std::string sub = Pick(2) ? "set"
+		: hash ? Choose(hashSubs) : Choose(mapSubs);
+	return std::string(hash ? "morvane::hash " : "morvane::map ") + sub + " "
+		+ Target() + " " + Value();
+    }
     case 13:
 	return std::string("morvane::map ") + Choose(mapSubs) + " " + Target()
 		+ (Pick(2) ? " " + Value() : std::string());
