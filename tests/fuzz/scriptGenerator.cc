@@ -74,7 +74,14 @@ const char *const kCommands[] = {
     "f0", "f1", "f2", "f3", "::f0", "list", "set", "morvane::getx",
     "morvane::vector", "::morvane::_commandObject_", "nosuchcommand", "{}",
     "{f0 a}", "::ns0::f", "morvane::length", "string", "uplevel", "::ns1::g",
-    "co0", "unknown",
+    "co0", "unknown", "[morvane::lambda args {return 2}]",
+    "[morvane::lambda args {return {a b}}]", "[morvane::lambda args {return $args}]",
+    "[morvane::curry list 1]", "{morvane::lambda}",
+};
+
+/* Keys that the lists above and the programs put in maps and hashes. */
+const char *const kKeys[] = {
+    "a", "b", "c", "k", "x", "0", "1", "01", "{}", "\"a\\x00\"",
 };
 
 /* Bodies of lambdas, procedures and loops. */
@@ -302,6 +309,10 @@ Generator::Op()
 		+ Target() + " " + Value();
     }
     case 13:
+	if (Pick(2)) {
+	    return std::string("morvane::") + (Pick(2) ? "map remove " : "unsetx ")
+		    + Target() + " " + Choose(kKeys);
+	}
 	return std::string("morvane::map ") + Choose(mapSubs) + " " + Target()
 		+ (Pick(2) ? " " + Value() : std::string());
     case 14:
@@ -346,7 +357,8 @@ Generator::Op()
 		+ (Pick(2) ? std::string(Choose(kCommands)) : Var()) + Args(3) + "]";
     case 24: {
 	static const char *const targets[] = {
-	    "f0", "f1", "f2", "f3", "::ns0::f", "morvane::getx", "co0",
+	    "f0", "f1", "f2", "f3", "::ns0::f", "morvane::getx", "co0", "getx",
+	    "vector", "::morvane::_commandObject_",
 	};
 	std::string command = std::string("morvane::override ")
 		+ Choose(overrideSubs) + " " + Choose(targets);
@@ -356,10 +368,19 @@ Generator::Op()
 	return Pick(2) ? "set " + Name() + " [" + command + "]" : command;
     }
     case 25:
-	switch (Pick(3)) {
+	switch (Pick(4)) {
 	case 0:
 	    return "set " + Name() + " [morvane::generic create " + Value() + " "
 		    + Choose(kCommands) + "]";
+	case 3: {
+	    /* A generic object that answers at once. */
+	    std::string name = Name();
+	    return "set " + name + " [morvane::generic create " + Value() + " "
+		    + Choose(kCommands) + "]; morvane::generic add $" + name + " "
+		    + Choose(kInterfaces) + " " + Choose(kCommands)
+		    + "; morvane::generic add $" + name + " " + Choose(kInterfaces)
+		    + " " + Choose(kCommands);
+	}
 	case 1:
 	    return "morvane::generic add " + Target() + " " + Choose(kInterfaces)
 		    + " " + (Pick(2) ? std::string(Choose(kCommands)) : Var());
