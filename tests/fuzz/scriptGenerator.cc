@@ -172,6 +172,11 @@ private:
     const uint8_t *p_;
     const uint8_t *end_;
     int growth_ = 0;
+    /* Once a program may send a command somewhere else (an override of a
+     * library command, unknown, the library's namespace deleted), the
+     * words of H could reach code that turns them into strings: programs
+     * then leave H alone. */
+    bool redirected_ = false;
 };
 
 /* A container, or something that poses as one. */
@@ -356,12 +361,15 @@ Generator::Op()
 	return "set " + Name() + " [morvane::curry "
 		+ (Pick(2) ? std::string(Choose(kCommands)) : Var()) + Args(3) + "]";
     case 24: {
+	/* Procedures and the dispatcher first, then library commands. */
 	static const char *const targets[] = {
-	    "f0", "f1", "f2", "f3", "::ns0::f", "morvane::getx", "co0", "getx",
-	    "vector", "::morvane::_commandObject_",
+	    "f0", "f1", "f2", "f3", "::ns0::f", "co0", "::morvane::_commandObject_",
+	    "morvane::hash", "hash", "morvane::compare", "struct",
 	};
+	int target = Pick(sizeof(targets) / sizeof(targets[0]));
+	redirected_ |= target >= 7;
 	std::string command = std::string("morvane::override ")
-		+ Choose(overrideSubs) + " " + Choose(targets);
+		+ Choose(overrideSubs) + " " + targets[target];
 	if (Pick(2)) {
 	    command += " " + std::string(Pick(2) ? Choose(kCommands) : Var());
 	}
@@ -400,6 +408,9 @@ Generator::Op()
 		+ Choose(kSeriesInts) + " " + Choose(kSmallCounts)
 		+ (Pick(2) ? std::string(" ") + Choose(kSeriesInts) : "") + "]";
     case 27:
+	if (redirected_) {
+	    return "llength {}";
+	}
 	if (Pick(2)) {
 	    return std::string("set H [morvane::sequence repeat ")
 		    + Choose(kHugeCounts) + " " + Choose(kStrings) + "]";
@@ -408,6 +419,9 @@ Generator::Op()
 		+ Choose(kSeriesInts) + " " + Choose(kHugeCounts) + " "
 		+ Choose(kSeriesInts) + "]";
     case 28:
+	if (redirected_) {
+	    return "llength {}";
+	}
 	switch (Pick(7)) {
 	case 0: return "morvane::length $H";
 	case 1: return "morvane::loop {i x} $H {if {$i > 2} break; lappend ::v7 $x}";
@@ -452,8 +466,12 @@ Generator::Op()
 	case 5: return "rename ::morvane::_commandObject_ {}";
 	case 6: return "rename ::morvane::_commandObject_ ::dispatcher";
 	case 7: return "proc ::ns" + Digit(2) + "::f args " + Choose(kBodies);
-	case 8: return "namespace delete ::morvane";
-	case 9: return std::string("proc unknown args ") + Choose(kBodies);
+	case 8:
+	    redirected_ = true;
+	    return "namespace delete ::morvane";
+	case 9:
+	    redirected_ = true;
+	    return std::string("proc unknown args ") + Choose(kBodies);
 	case 10:
 	    return "coroutine co" + Digit(2) + " " + Var() + Args(2);
 	case 11: return "co" + Digit(2) + Args(1);
