@@ -137,15 +137,19 @@ NoOperator()
     std::abort();	/* Not reached: the panic ends the process. */
 }
 
-/* The operations on a chosen interface; each answers 1 or 0. */
-
+/*
+ * The operations on a chosen interface. Less (and greater, which is less
+ * with the values swapped) answers what the interface's lessProc answers;
+ * the others answer 1 or 0, and the three-way operation built on lessProc
+ * the negated or plain answers of lessProc.
+ */
 int
 Less(const Morvane_CompareInterface *ifPtr, Tcl_Obj *a, Tcl_Obj *b)
 {
     if (ifPtr->lessProc == nullptr) {
 	NoOperator();
     }
-    return ifPtr->lessProc(a, b) != 0;
+    return ifPtr->lessProc(a, b);
 }
 
 int
@@ -167,13 +171,14 @@ ThreeWay(const Morvane_CompareInterface *ifPtr, Tcl_Obj *a, Tcl_Obj *b)
 	return ifPtr->compareProc(a, b);
     }
     if (ifPtr->lessProc) {
-	if (ifPtr->lessProc(a, b)) {
-	    return -1;
+	int less = ifPtr->lessProc(a, b);
+	if (less != 0) {
+	    return -less;
 	}
 	if (ifPtr->equalProc) {
 	    return ifPtr->equalProc(a, b) ? 0 : 1;
 	}
-	return ifPtr->lessProc(b, a) != 0;
+	return ifPtr->lessProc(b, a);
     }
     NoOperator();
 }
