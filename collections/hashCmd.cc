@@ -26,16 +26,8 @@ public:
      */
     int Read(Tcl_Interp *interp, Tcl_Obj *listPtr)
     {
-	if (morvane::GetListOfText(interp, listPtr, list_, &objc_, &objv_)
-		!= TCL_OK) {
-	    return TCL_ERROR;
-	}
-	if (objc_ % 2 != 0) {
-	    Tcl_AppendResult(interp, "(key, value) list must have an ",
-		    "even number of elements", (char *) nullptr);
-	    return TCL_ERROR;
-	}
-	return TCL_OK;
+	return morvane::GetPairListOfText(interp, listPtr, list_, &objc_,
+		&objv_);
     }
 
     /* Stores the pairs in list order; the first failure ends the walk. */

@@ -37,6 +37,26 @@ GetListOfText(Tcl_Interp *interp, Tcl_Obj *objPtr, ObjRef &holder,
     return Tcl_ListObjGetElements(interp, objPtr, objcPtr, objvPtr);
 }
 
+/*
+ * A (key, value) list argument read as GetListOfText reads it; an odd
+ * number of elements is refused with the message of the keyed
+ * collections.
+ */
+inline int
+GetPairListOfText(Tcl_Interp *interp, Tcl_Obj *objPtr, ObjRef &holder,
+	int *objcPtr, Tcl_Obj ***objvPtr)
+{
+    if (GetListOfText(interp, objPtr, holder, objcPtr, objvPtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (*objcPtr % 2 != 0) {
+	Tcl_AppendResult(interp, "(key, value) list must have an ",
+		"even number of elements", (char *) nullptr);
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
 } // namespace morvane
 
 #endif /* MORVANE_LIST_OF_TEXT_H */

@@ -45,13 +45,8 @@ public:
 	morvane::ObjRef holder;
 	int objc;
 	Tcl_Obj **objv;
-	if (morvane::GetListOfText(interp, listPtr, holder, &objc, &objv)
+	if (morvane::GetPairListOfText(interp, listPtr, holder, &objc, &objv)
 		!= TCL_OK) {
-	    return TCL_ERROR;
-	}
-	if (objc % 2 != 0) {
-	    Tcl_AppendResult(interp, "(key, value) list must have an ",
-		    "even number of elements", (char *) nullptr);
 	    return TCL_ERROR;
 	}
 	elements_.assign(objv, objv + objc);
