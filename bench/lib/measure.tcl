@@ -215,6 +215,13 @@ proc bench::Available {spec} {
     return ""
 }
 
+# Whether a result's floor lies more than 30% above the reference floor.
+proc bench::Disturbed {result} {
+    variable referenceFloor
+    expr {[info exists referenceFloor] && [dict exists $result floor]
+	    && [dict get $result floor] > 1.3 * $referenceFloor}
+}
+
 # Measures the pairs whose id matches the pattern; calls `report` with each
 # result dictionary as it is made and returns the list of them all.
 proc bench::MeasureAll {pattern report} {
@@ -242,6 +249,15 @@ proc bench::MeasureAll {pattern report} {
 		continue
 	    }
 	    set result [MeasureOne $id $spec $n]
+	    # A pair whose own floor came out far above the floor measured at
+	    # the start ran while the machine was busy: measure it again.
+	    for {set retry 0} {$retry < 2 && [Disturbed $result]} {incr retry} {
+		set result [MeasureOne $id $spec $n]
+		dict set result retries [expr {$retry + 1}]
+	    }
+	    if {$id eq "floor" && ![dict exists $result error]} {
+		variable referenceFloor [dict get $result lib]
+	    }
 	    if {![dict get $spec -sizes]} {
 		dict set result size -
 	    }
