@@ -116,6 +116,14 @@ CallReplaced(ClientData clientData, Tcl_Interp *interp, int objc,
 	}
 	overridePtr = OverrideOf(objv[0]);
     }
+    /* The implementations of a stack belong to its command's interpreter:
+     * a value that went to another one must not run them there. */
+    if (overridePtr->originalPtr
+	    && overridePtr->originalPtr->interp != interp) {
+	Tcl_AppendResult(interp, "override belongs to another interpreter",
+		nullptr);
+	return TCL_ERROR;
+    }
     if (overridePtr->olderPtr) {
 	return MorvaneCallReplacement(overridePtr->olderPtr, interp, objc,
 		objv);
