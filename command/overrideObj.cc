@@ -131,14 +131,6 @@ CallReplaced(Override *overridePtr, Tcl_Interp *interp, int objc,
 		"\" belongs to another interpreter", nullptr);
 	return TCL_ERROR;
     }
-    /* The implementations of a stack belong to its command's interpreter:
-     * a value that went to another one must not run them there. */
-    if (overridePtr->originalPtr
-	    && overridePtr->originalPtr->interp != interp) {
-	Tcl_AppendResult(interp, "override belongs to another interpreter",
-		nullptr);
-	return TCL_ERROR;
-    }
     if (overridePtr->olderPtr) {
 	return MorvaneCallReplacement(overridePtr->olderPtr, interp, objc,
 		objv);
