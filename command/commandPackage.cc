@@ -119,18 +119,28 @@ extern "C" {
 int
 Morvane_InvokeObjv(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int)
 {
+    if (interp == nullptr || objc < 1) {
+	return TCL_ERROR;		/* Nothing to call, or nowhere. */
+    }
     Tcl_ResetResult(interp);
     for (int i = 0; i < objc; i++) {
 	Tcl_IncrRefCount(objv[i]);
     }
-    Morvane_CommandInterface *commandPtr = nullptr;
-    if (objv[0]->typePtr != morvaneCmdNameType) {
-	commandPtr = static_cast<Morvane_CommandInterface *>(
-		Morvane_InterfaceGetFromObj(nullptr, objv[0], morvaneCommandSlot));
+    /* Calls made here bypass Tcl's dispatch and its nesting count: a
+     * generic object whose command is itself would never stop. */
+    MorvaneNestingLevel level(interp);
+    int result = TCL_ERROR;
+    if (!level.TooDeep(interp)) {
+	Morvane_CommandInterface *commandPtr = nullptr;
+	if (objv[0]->typePtr != morvaneCmdNameType) {
+	    commandPtr = static_cast<Morvane_CommandInterface *>(
+		    Morvane_InterfaceGetFromObj(nullptr, objv[0],
+			    morvaneCommandSlot));
+	}
+	result = commandPtr
+		? commandPtr->invokeProc(nullptr, interp, objc, objv)
+		: InvokeCommandWord(interp, objc, objv);
     }
-    int result = commandPtr
-	    ? commandPtr->invokeProc(nullptr, interp, objc, objv)
-	    : InvokeCommandWord(interp, objc, objv);
     if (result == TCL_ERROR) {
 	Tcl_Obj *listPtr = Tcl_NewListObj(objc, objv);
 	Tcl_IncrRefCount(listPtr);
@@ -204,6 +214,7 @@ Morvane_NewCommandRecord(Tcl_ObjCmdProc *objProc, ClientData objClientData)
     cmdPtr->cmdEpoch = 1;
     cmdPtr->objProc = objProc;
     cmdPtr->objClientData = objClientData;
+    cmdPtr->proc = TclInvokeObjectCommand;
     cmdPtr->clientData = &freePtr->frameInfo;
     return reinterpret_cast<Tcl_Command>(cmdPtr);
 }
@@ -233,7 +244,9 @@ Morvane_ReleaseCommandRecord(Tcl_Command command)
 void
 Morvane_InvalidateCompiledCode(Tcl_Interp *interp)
 {
-    MorvaneInvalidateCompiledCode(interp);
+    if (interp) {
+	MorvaneInvalidateCompiledCode(interp);
+    }
 }
 
 const Morvane_CommandStubs morvaneCommandStubs = {

@@ -320,7 +320,10 @@ HoldNamespace(Tcl_Interp *interp, Tcl_Namespace *nsPtr)
     Tcl_Namespace *foundPtr;
     if (TclGetNamespaceFromObj(interp, nsObjPtr, &foundPtr) != TCL_OK
 	    || foundPtr != nsPtr) {
+	/* The namespace is being deleted: the lookup's message and error
+	 * code give way to the lambda's own. */
 	Tcl_DecrRefCount(nsObjPtr);
+	Tcl_ResetResult(interp);
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(
 		"namespace containing lambda function has been deleted", -1));
 	return nullptr;

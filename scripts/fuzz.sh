@@ -37,23 +37,35 @@ cmake --build build-fuzz/lib -j"$jobs" --target morvane_fuzz
 mkdir -p build-fuzz/corpus build-fuzz/artifacts
 fuzzer=build-fuzz/lib/tests/fuzz/morvane_fuzz
 echo "fuzzing for ${seconds}s"
+log=build-fuzz/fuzz.log
 # Leaks are looked for once, at exit: a check after every input that keeps
 # something for the process (a handle, say) would cost more than the run.
-if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+status=0
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$fuzzer" -detect_leaks=0 -max_total_time="$seconds" -max_len=512 \
-	-len_control=0 -timeout=20 \
-	-rss_limit_mb=4096 -close_fd_mask=1 -print_final_stats=1 \
-	-artifact_prefix=build-fuzz/artifacts/ \
-	build-fuzz/corpus tests/fuzz/corpus 2>build-fuzz/fuzz.log; then
-    tail -n 80 build-fuzz/fuzz.log >&2
-    echo "the fuzzer found a fault; to see the program of an input:" >&2
-    echo "  MORVANE_FUZZ_PRINT=1 $fuzzer build-fuzz/artifacts/<file>" >&2
-    echo "a leak at exit names no input; to find it:" >&2
-    echo "  $fuzzer -runs=0 -detect_leaks=1 build-fuzz/corpus" >&2
-    exit 1
+	-len_control=0 -timeout=20 -rss_limit_mb=4096 -close_fd_mask=1 \
+	-print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
+	build-fuzz/corpus tests/fuzz/corpus 2>"$log" || status=$?
+if [ "$status" != 0 ]; then
+    # A value stored in itself (a vector holding itself, say) makes a
+    # reference cycle that no reference count frees; LeakSanitizer reports
+    # the blocks of a cycle as indirect leaks only. Anything else is a fault.
+    if [ "$(grep -c '^==[0-9]*==ERROR' "$log")" = 1 ] &&
+	grep -q 'ERROR: LeakSanitizer' "$log" && ! grep -q '^Direct leak' "$log"
+    then
+	echo "left at exit: reference cycles only" \
+	    "($(grep -c '^Indirect leak' "$log") blocks)"
+    else
+	tail -n 80 "$log" >&2
+	echo "the fuzzer found a fault; to see the program of an input:" >&2
+	echo "  MORVANE_FUZZ_PRINT=1 $fuzzer build-fuzz/artifacts/<file>" >&2
+	echo "a leak at exit names no input; to find it:" >&2
+	echo "  $fuzzer -runs=0 -detect_leaks=1 build-fuzz/corpus" >&2
+	exit 1
+    fi
 fi
 grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' \
-    build-fuzz/fuzz.log || true
+    "$log" | awk '!seen[$0]++' || true
 echo "corpus: $(ls tests/fuzz/corpus | wc -l) seeds," \
     "$(ls build-fuzz/corpus | wc -l) inputs found"

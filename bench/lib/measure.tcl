@@ -30,12 +30,14 @@ namespace eval bench {
 #			a batch is a counted loop
 #	-per script	elements one operation handles ($n for a whole
 #			walk): figures are then per element
+#	-minrounds script  the fewest rounds a batch may have (so that a batch
+#			that grows a container pays its share of growth)
 #	-lib body	the library's operation (also its label)
 #	-core body	core Tcl's nearest equivalent
 proc bench::pair {id args} {
     variable pairs
     set spec [dict merge {-title {} -requires {} -sizes 0 -maxsize {}
-	-vars {} -setup {} -reset {} -keys {} -per {}} $args]
+	-vars {} -setup {} -reset {} -keys {} -per {} -minrounds {}} $args]
     foreach side {-lib -core} {
 	if {![dict exists $spec $side]} {
 	    error "pair $id: $side is missing"
@@ -164,8 +166,14 @@ proc bench::MeasureOne {id spec n} {
 	::bench::data::__loop 1
 	set rounds [dict create]
 	set samples [dict create ratios {}]
+	set minRounds 1
+	if {[dict get $spec -minrounds] ne ""} {
+	    proc ::bench::data::__minscript {n} [dict get $spec -minrounds]
+	    set minRounds [::bench::data::__minscript $n]
+	}
 	foreach name $sides {
-	    dict set rounds $name [Calibrate $spec $name $n]
+	    dict set rounds $name [expr {max($minRounds,
+		    [Calibrate $spec $name $n])}]
 	    dict set samples $name {}
 	}
 	for {set rep 0} {$rep < [dict get $settings reps]} {incr rep} {
@@ -215,11 +223,19 @@ proc bench::Available {spec} {
     return ""
 }
 
+# Whether a result's floor lies more than 30% above the reference floor.
+proc bench::Disturbed {result} {
+    variable referenceFloor
+    expr {[info exists referenceFloor] && [dict exists $result floor]
+	    && [dict get $result floor] > 1.3 * $referenceFloor}
+}
+
 # Measures the pairs whose id matches the pattern; calls `report` with each
 # result dictionary as it is made and returns the list of them all.
 proc bench::MeasureAll {pattern report} {
     variable pairs
     variable settings
+    variable referenceFloor
     set results {}
     dict for {id spec} $pairs {
 	if {![string match $pattern $id]} {
@@ -242,6 +258,23 @@ proc bench::MeasureAll {pattern report} {
 		continue
 	    }
 	    set result [MeasureOne $id $spec $n]
+	    # A pair whose own floor came out far above the floor measured at
+	    # the start ran while the machine was busy: measure it again.
+	    for {set retry 0} {$retry < 2 && [Disturbed $result]} {incr retry} {
+		set result [MeasureOne $id $spec $n]
+		dict set result retries [expr {$retry + 1}]
+	    }
+	    # The reference is the lowest floor seen: the start may be busy too.
+	    foreach key {lib floor} {
+		if {($id eq "floor" || $key eq "floor")
+			&& [dict exists $result $key]} {
+		    set value [dict get $result $key]
+		    if {![info exists referenceFloor]
+			    || $value < $referenceFloor} {
+			set referenceFloor $value
+		    }
+		}
+	    }
 	    if {![dict get $spec -sizes]} {
 		dict set result size -
 	    }

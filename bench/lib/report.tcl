@@ -61,6 +61,9 @@ proc bench::TimeRows {results} {
 	    set above [format "%s %+.1f/%+.1f" [Ns [dict get $r floor]] \
 		    [expr {[dict get $r lib] - [dict get $r floor]}] \
 		    [expr {[dict get $r core] - [dict get $r floor]}]]
+	    if {[dict exists $r retries]} {
+		append above " (retried [dict get $r retries]x)"
+	    }
 	}
 	lappend rows [list $id [dict get $r size] [dict get $spec -lib] \
 		[dict get $spec -core] [dict get $r unit] \
@@ -106,7 +109,7 @@ proc bench::CsvField {value} {
 proc bench::WriteCsv {file results memory} {
     variable pairs
     set f [open $file w]
-    puts $f "kind,id,size,unit,library,core,library_ns,core_ns,ratio,ratio_min,ratio_max,library_spread_pct,core_spread_pct,floor_ns,library_above_floor_ns,core_above_floor_ns,library_rounds,core_rounds,ops_per_round"
+    puts $f "kind,id,size,unit,library,core,library_ns,core_ns,ratio,ratio_min,ratio_max,library_spread_pct,core_spread_pct,floor_ns,library_above_floor_ns,core_above_floor_ns,library_rounds,core_rounds,ops_per_round,retries"
     foreach r $results {
 	if {[dict exists $r error]} {
 	    continue
@@ -128,7 +131,8 @@ proc bench::WriteCsv {file results memory} {
 		[format %.1f [dict get $r libSpread]] \
 		[format %.1f [dict get $r coreSpread]] $floor $above $coreAbove \
 		[dict get $r libRounds] [dict get $r coreRounds] \
-		[dict get $r opsPerRound]]
+		[dict get $r opsPerRound] \
+		[expr {[dict exists $r retries] ? [dict get $r retries] : 0}]]
 	puts $f [join [lmap v $row {CsvField $v}] ,]
     }
     puts $f ""
@@ -180,7 +184,7 @@ proc bench::Plot {dir results} {
     set script "set terminal pngcairo size [expr {520 * $columns}],[expr {380 * $rowsN}] font ',9'\n"
     append script "set output '$png'\n"
     append script "set multiplot layout $rowsN,$columns title 'time per operation against size (median of interleaved runs)'\n"
-    append script "set logscale xy\nset grid\nset key top left\nset format x '10^{%L}'\n"
+    append script "set logscale xy\nset grid\nset key top left Left reverse\nset format x '10^{%L}'\nset format y '%g'\n"
     foreach id $ids {
 	set data [file join $dir plot-$id.dat]
 	set f [open $data w]

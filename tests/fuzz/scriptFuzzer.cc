@@ -74,10 +74,20 @@ Check(Tcl_Interp *interp, int code, const char *what)
     }
 }
 
+int
+DeleteInterpCmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    Tcl_DeleteInterp(interp);
+    return TCL_OK;
+}
+
+/* A new interpreter, preserved so that a program may delete it while it
+ * runs; DropInterp deletes and releases it. */
 Tcl_Interp *
 NewInterp()
 {
     Tcl_Interp *interp = Tcl_CreateInterp();
+    Tcl_Preserve(interp);
     Check(interp, Morvane_Init(interp), "Morvane_Init");
     Tcl_SetPanicProc(FuzzPanic);
     for (const char *package : kPackages) {
@@ -93,12 +103,23 @@ NewInterp()
     for (const char *command : kRemoved) {
 	Tcl_DeleteCommand(interp, command);
     }
+    Tcl_CreateObjCommand(interp, "fuzz::deleteinterp", DeleteInterpCmd,
+	    nullptr, nullptr);
     Check(interp, Tcl_EvalEx(interp, kFuzzPrelude, -1, TCL_EVAL_GLOBAL),
 	    "prelude");
     Tcl_LimitTypeSet(interp, TCL_LIMIT_COMMANDS);
     Tcl_LimitSetCommands(interp, kCommandLimit);
     Tcl_ResetResult(interp);
     return interp;
+}
+
+void
+DropInterp(Tcl_Interp *interp)
+{
+    if (!Tcl_InterpDeleted(interp)) {
+	Tcl_DeleteInterp(interp);
+    }
+    Tcl_Release(interp);
 }
 
 void
@@ -139,7 +160,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Tcl_Interp *interp = NewInterp();
     Run(interp, program.first);
     if (program.second.empty()) {
-	Tcl_DeleteInterp(interp);
+	DropInterp(interp);
 	return 0;
     }
 
@@ -153,7 +174,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	    Tcl_IncrRefCount(carried[i]);
 	}
     }
-    Tcl_DeleteInterp(interp);
+    DropInterp(interp);
     if (printing) {
 	std::fputs("# --- second interpreter, with v0 ... v7 carried over\n", stderr);
     }
@@ -167,6 +188,6 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
     }
     Run(interp, program.second);
-    Tcl_DeleteInterp(interp);
+    DropInterp(interp);
     return 0;
 }

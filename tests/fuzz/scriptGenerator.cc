@@ -74,6 +74,7 @@ const char *const kCommands[] = {
     "f0", "f1", "f2", "f3", "::f0", "list", "set", "morvane::getx",
     "morvane::vector", "::morvane::_commandObject_", "nosuchcommand", "{}",
     "{f0 a}", "::ns0::f", "morvane::length", "string", "uplevel", "::ns1::g",
+    "co0", "unknown",
 };
 
 /* Bodies of lambdas, procedures and loops. */
@@ -89,7 +90,10 @@ const char *const kBodies[] = {
     "{tailcall list t}", "{morvane::setx $::v0 0 $x}", "{set ::v5 $args}",
     "{morvane::vector append $::v1 $x}", "{morvane::hash set $::v1 {k v}}",
     "{morvane::map set $::v1 {k v}}", "{morvane::map remove $::v1 k}",
-    "{unset ::v1}", "{f1 $args}", "{$::v0}",
+    "{unset ::v1}", "{f1 $args}", "{$::v0}", "{info frame 0}",
+    "{info frame -1}", "{dict get [info frame 0] cmd}", "{yield $x}",
+    "{upvar 1 v0 q; set q 1}", "{morvane::override command f2 $::v3}",
+    "{fuzz::deleteinterp; return x}",
 };
 
 /* Argument lists of lambdas and procedures, some malformed. */
@@ -328,8 +332,11 @@ Generator::Op()
 	return "set " + Name() + " [morvane::curry "
 		+ (Pick(2) ? std::string(Choose(kCommands)) : Var()) + Args(3) + "]";
     case 24: {
+	static const char *const targets[] = {
+	    "f0", "f1", "f2", "f3", "::ns0::f", "morvane::getx", "co0",
+	};
 	std::string command = std::string("morvane::override ")
-		+ Choose(overrideSubs) + " f" + Digit(4);
+		+ Choose(overrideSubs) + " " + Choose(targets);
 	if (Pick(2)) {
 	    command += " " + std::string(Pick(2) ? Choose(kCommands) : Var());
 	}
@@ -401,7 +408,7 @@ Generator::Op()
 	default: return "set d" + Digit(4) + " [string range " + Var() + " 0 end]";
 	}
     case 30:
-	switch (Pick(9)) {
+	switch (Pick(14)) {
 	case 0: return "namespace delete ::ns" + Digit(2);
 	case 1: return "namespace eval ::ns" + Digit(2) + " {}";
 	case 2: return "rename f" + Digit(4) + " {}";
@@ -411,7 +418,15 @@ Generator::Op()
 	case 5: return "rename ::morvane::_commandObject_ {}";
 	case 6: return "rename ::morvane::_commandObject_ ::dispatcher";
 	case 7: return "proc ::ns" + Digit(2) + "::f args " + Choose(kBodies);
-	default: return "namespace delete ::morvane";
+	case 8: return "namespace delete ::morvane";
+	case 9: return std::string("proc unknown args ") + Choose(kBodies);
+	case 10:
+	    return "coroutine co" + Digit(2) + " " + Var() + Args(2);
+	case 11: return "co" + Digit(2) + Args(1);
+	case 12:
+	    return "trace add command f" + Digit(4) + " {rename delete} {set ::v6}";
+	default:
+	    return "trace add execution f" + Digit(4) + " {enter leave} {set ::v6}";
 	}
     default:
 	/* Calling a value right after taking it apart. */

@@ -34,7 +34,9 @@ struct FuzzProgram {
 FuzzProgram GenerateProgram(const uint8_t *data, size_t size);
 
 /* The commands every interpreter runs before a program: the procedures
- * f0 ... f3 that programs call, rename and override. */
+ * f0 ... f3 that programs call, rename and override. The harness also
+ * gives programs fuzz::deleteinterp, which deletes the interpreter that
+ * runs it (the safe part of `interp delete {}`). */
 extern const char *const kFuzzPrelude;
 
 /* Variables carried from the first interpreter to the second. */

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Runs Tcl's own tests once as plain Tcl and once with every package of the
+# library loaded, with the installed tclsh8.6, and fails when a test that
+# passes without the packages does not pass with them.
+#
+#   bash scripts/tclsuite.sh              the files in tests/tclsuite/files.txt
+#   bash scripts/tclsuite.sh proc.test    the files named
+#   bash scripts/tclsuite.sh --all        every file that runs on Linux
+#
+# With --test-shell first, the comparison runs a second time with Tcl's own
+# test shell (the tcltest program, which has Tcl's test-only commands such as
+# testcmdtoken), built from the same source into build/tclsuite/test-shell.
+#
+# The test files come from Debian's tcl8.6 source package, fetched once into
+# build/tclsuite/source (as root: deb-src is enabled when it is missing);
+# MORVANE_TCL_SOURCE may name an unpacked Tcl source tree instead. Each run
+# has MORVANE_TCLSUITE_TIMEOUT seconds (default 300); MORVANE_TCLSUITE_JOBS
+# runs (and compile jobs) go in parallel (default: the number of processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+root=$(pwd)
+cache=$root/build/tclsuite
+jobs=${MORVANE_TCLSUITE_JOBS:-$(nproc)}
+test_shell=0
+if [ "${1:-}" = --test-shell ]; then
+    test_shell=1
+    shift
+fi
+
+cmake -S . -B build >/dev/null
+cmake --build build -j"$jobs" --target morvane
+
+# Fetches the source package of the installed tcl8.6 (or, failing that, the
+# one apt offers) into $cache/source.
+fetch_tcl_source() {
+    if [ "$(id -u)" != 0 ]; then
+        echo "Tcl's source package is missing: run this as root to fetch it," \
+            "or set MORVANE_TCL_SOURCE to an unpacked Tcl 8.6 source tree" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    command -v dpkg-source >/dev/null || apt-get install -y -qq dpkg-dev >/dev/null
+    local sources=/etc/apt/sources.list.d/debian.sources
+    if [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
+        echo "enabling deb-src in $sources"
+        sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
+    elif [ ! -f "$sources" ] && [ -f /etc/apt/sources.list ] \
+            && ! grep -rqs '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d; then
+        echo "enabling deb-src in /etc/apt/sources.list.d/deb-src.list"
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
+            > /etc/apt/sources.list.d/deb-src.list
+    fi
+    apt-get update -qq
+    local version
+    version=$(dpkg-query -W -f='${source:Version}' tcl8.6)
+    rm -rf "$cache/source"
+    mkdir -p "$cache/source"
+    # apt downloads as its own user when it may write there.
+    if id _apt >/dev/null 2>&1; then
+        chown _apt "$cache/source"
+    fi
+    (cd "$cache/source" && { apt-get source -qq "tcl8.6=$version" \
+        || apt-get source -qq tcl8.6; })
+}
+
+# The tests folder of an unpacked source tree: ours, or the one that
+# scripts/tcl-tests.sh fetched.
+find_tcl_tests() {
+    local dir
+    for dir in "$cache"/source/tcl8.6-*/tests "$root"/build/tcl-src/tcl8.6-*/tests; do
+        if [ -f "$dir/all.tcl" ]; then
+            echo "$dir"
+            return
+        fi
+    done
+}
+
+if [ -n "${MORVANE_TCL_SOURCE:-}" ]; then
+    tests=$MORVANE_TCL_SOURCE/tests
+else
+    tests=$(find_tcl_tests)
+    if [ -z "$tests" ]; then
+        fetch_tcl_source
+        tests=$(find_tcl_tests)
+    fi
+fi
+if [ ! -f "$tests/all.tcl" ]; then
+    echo "no Tcl test folder at $tests" >&2
+    exit 1
+fi
+echo "Tcl's tests: $tests; tclsh8.6: $(echo 'puts [info patchlevel]' | tclsh8.6)"
+
+if [ "${1:-}" = --all ]; then
+    files=()
+    for path in "$tests"/*.test; do
+        case ${path##*/} in
+            # Windows, macOS, the network, and the file that ends the suite
+            win*|macOSX*|registry.test|http*|socket.test|aaa_exit.test) ;;
+            *) files+=("${path##*/}") ;;
+        esac
+    done
+elif [ $# -gt 0 ]; then
+    files=("$@")
+else
+    mapfile -t files < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tests/tclsuite/files.txt)
+fi
+
+# Runs the comparison with the shell given and the environment before it.
+compare() {
+    env TCLLIBPATH="$root/build" "$@" tests/tclsuite/compare.tcl \
+        -testdir "$tests" -workdir "$work" -jobs "$jobs" \
+        -timeout "${MORVANE_TCLSUITE_TIMEOUT:-300}" "${files[@]}"
+}
+
+status=0
+work=$cache/work
+compare tclsh8.6 || status=1
+if [ $test_shell = 1 ]; then
+    shell=$cache/test-shell
+    if [ ! -x "$shell/tcltest" ]; then
+        echo "building Tcl's test shell in $shell"
+        rm -rf "$shell"
+        mkdir -p "$shell"
+        (cd "$shell" && "$tests/../unix/configure" --enable-shared >configure.log \
+            && make -j"$jobs" tcltest >make.log 2>&1) || {
+            echo "Tcl's test shell did not build: see $shell/*.log" >&2
+            exit 1
+        }
+    fi
+    echo
+    echo "With Tcl's test shell:"
+    work=$cache/work-test-shell
+    compare LD_LIBRARY_PATH="$shell" TCL_LIBRARY="$tests/../library" \
+        "$shell/tcltest" || status=1
+fi
+exit $status
