@@ -291,13 +291,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::command", &genericCommand);
     }
-    Tcl_CreateObjCommand(interp, "morvane::invoke", Morvane_InvokeObjCmd,
+    Tcl_CreateObjCommand(interp, "::morvane::invoke", Morvane_InvokeObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
 	    const_cast<Morvane_CommandStubs *>(&morvaneCommandStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::invoke", 1);
+    Tcl_Import(interp, nullptr, "::morvane::invoke", 1);
     return TCL_OK;
 }
 
