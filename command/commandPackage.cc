@@ -8,6 +8,7 @@
  */
 
 #include "commandInt.h"
+#include "container/objRef.h"
 
 #include <cstring>
 
@@ -171,6 +172,17 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
 	return TCL_ERROR;
     }
+    /* The command word may be one of the lists too: reading it as a list
+     * would release the value it is before the call, so a copy is called. */
+    morvane::ObjRef copy;
+    Tcl_Obj *commandPtr = objv[1];
+    for (int i = 2; i < objc; i++) {
+	if (objv[i] == objv[1]) {
+	    copy.Reset(Tcl_DuplicateObj(objv[1]));
+	    commandPtr = copy.Get();
+	    break;
+	}
+    }
     int count = 1;
     for (int i = 2; i < objc; i++) {
 	int length;
@@ -182,7 +194,7 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
     WordArray words(count);
     Tcl_Obj **wordv = words.get();
     int n = 0;
-    wordv[n++] = objv[1];
+    wordv[n++] = commandPtr;
     for (int i = 2; i < objc; i++) {
 	int length;
 	Tcl_Obj **elements;
@@ -279,13 +291,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::command", &genericCommand);
     }
-    Tcl_CreateObjCommand(interp, "morvane::invoke", Morvane_InvokeObjCmd,
+    Tcl_CreateObjCommand(interp, "::morvane::invoke", Morvane_InvokeObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
 	    const_cast<Morvane_CommandStubs *>(&morvaneCommandStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::invoke", 1);
+    Tcl_Import(interp, nullptr, "::morvane::invoke", 1);
     return TCL_OK;
 }
 

@@ -419,13 +419,13 @@ Morvanelambda_Init(Tcl_Interp *interp)
 	lambdaListSlot = Morvane_CreateInterpDataSlot(nullptr,
 		LambdasInterpDeleted);
     }
-    Tcl_CreateObjCommand(interp, "morvane::lambda", Morvane_LambdaObjCmd,
+    Tcl_CreateObjCommand(interp, "::morvane::lambda", Morvane_LambdaObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Lambda", MORVANE_VERSION,
 	    const_cast<Morvane_LambdaStubs *>(&lambdaStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::lambda", 1);
+    Tcl_Import(interp, nullptr, "::morvane::lambda", 1);
     return TCL_OK;
 }
 
