@@ -8,6 +8,7 @@
  */
 
 #include "collections/compareInt.h"
+#include "collections/listOfText.h"
 #include "collections/stringOrder.h"
 
 #include <algorithm>
@@ -47,15 +48,23 @@ StringCompareLess(Tcl_Obj *a, Tcl_Obj *b)
 }
 
 /*
- * The elements of a value already converted to a list. A value that is
- * not a list (only possible when a caller applies the list record to
+ * The elements of a value read as a list. Values are converted to lists
+ * when the list comparison is chosen, except opaque ones, which are read
+ * from a copy of their text (listOfText.h) kept in holder. A value that is
+ * no list at all (only possible when a caller applies the list record to
  * values it did not convert) reads as the one-element list of itself, so
  * the comparison still answers.
  */
 void
-ListElements(Tcl_Obj *listPtr, Tcl_Obj *&single, int &objc, Tcl_Obj **&objv)
+ListElements(Tcl_Obj *listPtr, morvane::ObjRef &holder, Tcl_Obj *&single,
+	int &objc, Tcl_Obj **&objv)
 {
-    if (Tcl_ListObjGetElements(nullptr, listPtr, &objc, &objv) != TCL_OK) {
+    if (listPtr->typePtr == morvaneCompareListType) {
+	Tcl_ListObjGetElements(nullptr, listPtr, &objc, &objv);
+	return;
+    }
+    if (morvane::GetListOfText(nullptr, listPtr, holder, &objc, &objv)
+	    != TCL_OK) {
 	single = listPtr;
 	objc = 1;
 	objv = &single;
@@ -66,10 +75,11 @@ ListElements(Tcl_Obj *listPtr, Tcl_Obj *&single, int &objc, Tcl_Obj **&objv)
 int
 ListCompareEqual(Tcl_Obj *a, Tcl_Obj *b)
 {
+    morvane::ObjRef holderA, holderB;
     Tcl_Obj *singleA, *singleB, **objvA, **objvB;
     int objcA, objcB;
-    ListElements(a, singleA, objcA, objvA);
-    ListElements(b, singleB, objcB, objvB);
+    ListElements(a, holderA, singleA, objcA, objvA);
+    ListElements(b, holderB, singleB, objcB, objvB);
     if (objcA != objcB) {
 	return 0;
     }
@@ -91,10 +101,11 @@ ListCompareEqual(Tcl_Obj *a, Tcl_Obj *b)
 int
 ListCompare(Tcl_Obj *a, Tcl_Obj *b)
 {
+    morvane::ObjRef holderA, holderB;
     Tcl_Obj *singleA, *singleB, **objvA, **objvB;
     int objcA, objcB;
-    ListElements(a, singleA, objcA, objvA);
-    ListElements(b, singleB, objcB, objvB);
+    ListElements(a, holderA, singleA, objcA, objvA);
+    ListElements(b, holderB, singleB, objcB, objvB);
     int common = std::min(objcA, objcB);
     for (int i = 0; i < common; i++) {
 	int order;
@@ -126,15 +137,19 @@ NoOperator()
     std::abort();	/* Not reached: the panic ends the process. */
 }
 
-/* The operations on a chosen interface; each answers 1 or 0. */
-
+/*
+ * The operations on a chosen interface. Less (and greater, which is less
+ * with the values swapped) answers what the interface's lessProc answers;
+ * the others answer 1 or 0, and the three-way operation built on lessProc
+ * the negated or plain answers of lessProc.
+ */
 int
 Less(const Morvane_CompareInterface *ifPtr, Tcl_Obj *a, Tcl_Obj *b)
 {
     if (ifPtr->lessProc == nullptr) {
 	NoOperator();
     }
-    return ifPtr->lessProc(a, b) != 0;
+    return ifPtr->lessProc(a, b);
 }
 
 int
@@ -156,13 +171,14 @@ ThreeWay(const Morvane_CompareInterface *ifPtr, Tcl_Obj *a, Tcl_Obj *b)
 	return ifPtr->compareProc(a, b);
     }
     if (ifPtr->lessProc) {
-	if (ifPtr->lessProc(a, b)) {
-	    return -1;
+	int less = ifPtr->lessProc(a, b);
+	if (less != 0) {
+	    return -less;
 	}
 	if (ifPtr->equalProc) {
 	    return ifPtr->equalProc(a, b) ? 0 : 1;
 	}
-	return ifPtr->lessProc(b, a) != 0;
+	return ifPtr->lessProc(b, a);
     }
     NoOperator();
 }
@@ -172,6 +188,23 @@ ThreeWay(const Morvane_CompareInterface *ifPtr, Tcl_Obj *a, Tcl_Obj *b)
  * TCL_ERROR (resultPtr untouched) only when a value is no list under
  * MORVANE_COMPARE_LISTS.
  */
+/*
+ * Makes the value a list for the list comparison. An opaque value keeps
+ * its record: only a copy of its text is read, to check that it is a list.
+ */
+bool
+ConvertToList(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    if (objPtr->typePtr == morvaneCompareListType) {
+	return true;
+    }
+    morvane::ObjRef holder;
+    int objc;
+    Tcl_Obj **objv;
+    return morvane::GetListOfText(interp, objPtr, holder, &objc, &objv)
+	    == TCL_OK;
+}
+
 template <typename Operation>
 int
 Apply(Tcl_Interp *interp, Tcl_Obj *a, Tcl_Obj *b, int flags, int *resultPtr,
@@ -203,9 +236,10 @@ extern "C" {
  *	Tcl's message in interp).
  *
  * Side effects:
- *	Converts the values to lists under MORVANE_COMPARE_LISTS. Looking the
- *	interface up may turn a value back into the opaque value it names; it
- *	never leaves anything in the interpreter.
+ *	Converts the values to lists under MORVANE_COMPARE_LISTS, except
+ *	opaque values, whose records stay. Looking the interface up may turn
+ *	a value back into the opaque value it names; it never leaves anything
+ *	in the interpreter.
  */
 Morvane_CompareInterface *
 Morvane_GetCompareInterface(Tcl_Interp *interp, Tcl_Obj *a, Tcl_Obj *b,
@@ -215,9 +249,7 @@ Morvane_GetCompareInterface(Tcl_Interp *interp, Tcl_Obj *a, Tcl_Obj *b,
     const Tcl_ObjType *typeB = b->typePtr;
 
     if (flags & MORVANE_COMPARE_LISTS) {
-	if (Tcl_ConvertToType(interp, a, morvaneCompareListType) != TCL_OK
-		|| Tcl_ConvertToType(interp, b, morvaneCompareListType)
-			!= TCL_OK) {
+	if (!ConvertToList(interp, a) || !ConvertToList(interp, b)) {
 	    return nullptr;
 	}
 	return &listComparison;

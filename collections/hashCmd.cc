@@ -7,39 +7,27 @@
  */
 
 #include "collections/hashInt.h"
-#include "container/objRef.h"
+#include "collections/listOfText.h"
 #include "container/subCommand.h"
 
 namespace {
 
 /*
  * A (key, value) list argument, read before anything is created or
- * changed, and held while its pairs are stored.
+ * changed (from a copy of its text, held here, when it is an opaque
+ * value).
  */
 class PairList {
 public:
     /*
      * Reads the list; an odd number of elements is an error. A value that
-     * holds an opaque object is read from a copy of its text: reading it as
-     * a list in place would drop its record, perhaps the last hold on it.
+     * holds an opaque object is read from a copy of its text, so that its
+     * record stays (listOfText.h).
      */
     int Read(Tcl_Interp *interp, Tcl_Obj *listPtr)
     {
-	if (Morvane_IsOpaqueObjType(nullptr, listPtr->typePtr)) {
-	    int length;
-	    const char *bytes = Tcl_GetStringFromObj(listPtr, &length);
-	    listPtr = Tcl_NewStringObj(bytes, length);
-	}
-	list_.Reset(listPtr);
-	if (Tcl_ListObjGetElements(interp, listPtr, &objc_, &objv_) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	if (objc_ % 2 != 0) {
-	    Tcl_AppendResult(interp, "(key, value) list must have an ",
-		    "even number of elements", (char *) nullptr);
-	    return TCL_ERROR;
-	}
-	return TCL_OK;
+	return morvane::GetPairListOfText(interp, listPtr, list_, &objc_,
+		&objv_);
     }
 
     /* Stores the pairs in list order; the first failure ends the walk. */

@@ -14,59 +14,67 @@
  */
 
 #include "collections/mapInt.h"
+#include "collections/listOfText.h"
 
 #include <vector>
 
 namespace {
 
 /*
- * Reads a (key, value) list into objc/objv; an odd length is refused
- * before anything is changed.
+ * A (key, value) list argument, read and checked before anything is made
+ * or changed. Its elements are held apart from the list: the comparisons
+ * made while the pairs are stored may run code that changes the list's
+ * type. A value that holds an opaque object (the map itself, say) is read
+ * from a copy of its text, so that its record stays.
  */
-int
-GetPairs(Tcl_Interp *interp, Tcl_Obj *listPtr, int *objcPtr,
-	Tcl_Obj ***objvPtr)
-{
-    if (Tcl_ListObjGetElements(interp, listPtr, objcPtr, objvPtr) != TCL_OK) {
-	return TCL_ERROR;
+class PairList {
+public:
+    PairList() = default;
+    PairList(const PairList &) = delete;
+    PairList &operator=(const PairList &) = delete;
+    ~PairList()
+    {
+	for (Tcl_Obj *objPtr : elements_) {
+	    Tcl_DecrRefCount(objPtr);
+	}
     }
-    if (*objcPtr % 2 != 0) {
-	Tcl_AppendResult(interp, "(key, value) list must have an ",
-		"even number of elements", (char *) nullptr);
-	return TCL_ERROR;
-    }
-    return TCL_OK;
-}
 
-/*
- * Stores the pairs in list order; a later pair with an equal key replaces
- * the earlier value. The first failure ends it, leaving the pairs before
- * it stored.
- */
-int
-StorePairs(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *listPtr)
-{
-    int objc;
-    Tcl_Obj **objv;
-    if (GetPairs(interp, listPtr, &objc, &objv) != TCL_OK) {
-	return TCL_ERROR;
+    /* An odd number of elements is refused. */
+    int Read(Tcl_Interp *interp, Tcl_Obj *listPtr)
+    {
+	morvane::ObjRef holder;
+	int objc;
+	Tcl_Obj **objv;
+	if (morvane::GetPairListOfText(interp, listPtr, holder, &objc, &objv)
+		!= TCL_OK) {
+	    return TCL_ERROR;
+	}
+	elements_.assign(objv, objv + objc);
+	for (Tcl_Obj *objPtr : elements_) {
+	    Tcl_IncrRefCount(objPtr);
+	}
+	return TCL_OK;
     }
-    /* The elements are held apart from the list, which may be the map
-     * value itself (and lose its list form to it) or change type while the
-     * keys are compared. */
-    std::vector<Tcl_Obj *> pairs(objv, objv + objc);
-    for (Tcl_Obj *objPtr : pairs) {
-	Tcl_IncrRefCount(objPtr);
+
+    /*
+     * Stores the pairs in list order; a later pair with an equal key
+     * replaces the earlier value. The first failure ends it, leaving the
+     * pairs before it stored.
+     */
+    int Store(Tcl_Interp *interp, Tcl_Obj *mapObjPtr) const
+    {
+	for (size_t i = 0; i < elements_.size(); i += 2) {
+	    if (Morvane_MapObjSet(interp, mapObjPtr, elements_[i],
+		    elements_[i + 1]) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	}
+	return TCL_OK;
     }
-    int code = TCL_OK;
-    for (int i = 0; i < objc && code == TCL_OK; i += 2) {
-	code = Morvane_MapObjSet(interp, mapObjPtr, pairs[i], pairs[i + 1]);
-    }
-    for (Tcl_Obj *objPtr : pairs) {
-	Tcl_DecrRefCount(objPtr);
-    }
-    return code;
-}
+
+private:
+    std::vector<Tcl_Obj *> elements_;
+};
 
 int
 CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
@@ -75,21 +83,29 @@ CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 2, objv, "?<(key,value) list>?");
 	return TCL_ERROR;
     }
-    if (objc == 3) {
-	int pairc;
-	Tcl_Obj **pairv;
-	if (GetPairs(interp, objv[2], &pairc, &pairv) != TCL_OK) {
-	    return TCL_ERROR;
-	}
+    PairList pairs;
+    if (objc == 3 && pairs.Read(interp, objv[2]) != TCL_OK) {
+	return TCL_ERROR;
     }
     Tcl_Obj *mapObjPtr = Morvane_NewMapObj();
     Tcl_IncrRefCount(mapObjPtr);
-    int code = objc == 3 ? StorePairs(interp, mapObjPtr, objv[2]) : TCL_OK;
+    int code = pairs.Store(interp, mapObjPtr);
     if (code == TCL_OK) {
 	Tcl_SetObjResult(interp, mapObjPtr);
     }
     Tcl_DecrRefCount(mapObjPtr);
     return code;
+}
+
+/* set <map object> <(key, value) list>: the pairs go into the map itself. */
+int
+SetCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *listPtr)
+{
+    PairList pairs;
+    if (pairs.Read(interp, listPtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return pairs.Store(interp, mapObjPtr);
 }
 
 /* A new list of the keys, or of keys and values, in increasing order. */
@@ -188,7 +204,7 @@ Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
     case REMOVE:
 	return RemoveCmd(interp, mapObjPtr, objv[3]);
     case SET:
-	return StorePairs(interp, mapObjPtr, objv[3]);
+	return SetCmd(interp, mapObjPtr, objv[3]);
     case CREATE:
 	break;
     }

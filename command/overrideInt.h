@@ -86,6 +86,21 @@ int MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp,
 int MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[], bool nonRecursive);
 
+/* A count on an override for the length of a call. */
+class MorvaneOverrideHold {
+public:
+    explicit MorvaneOverrideHold(Override *overridePtr) : ptr(overridePtr)
+    {
+	ptr->refCount++;
+    }
+    ~MorvaneOverrideHold() { MorvaneReleaseOverride(ptr); }
+    MorvaneOverrideHold(const MorvaneOverrideHold &) = delete;
+    MorvaneOverrideHold &operator=(const MorvaneOverrideHold &) = delete;
+
+private:
+    Override *ptr;
+};
+
 /* Writes one trace line for a record on standard output. */
 void MorvaneOverrideTrace(const char *what, const void *recordPtr);
 

@@ -76,9 +76,11 @@ AllocString(uint64_t size)
 int
 DecimalWidth(int64_t value)
 {
+    uint64_t magnitude = value < 0
+	    ? static_cast<uint64_t>(-(value + 1)) + 1
+	    : static_cast<uint64_t>(value);
     int width = value < 0 ? 2 : 1;
-    for (uint64_t rest = value < 0 ? -(value + 1) : value; rest >= 10;
-	    rest /= 10) {
+    for (; magnitude >= 10; magnitude /= 10) {
 	width++;
     }
     return width;

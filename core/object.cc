@@ -137,7 +137,14 @@ Morvane_ConvertToOpaqueType(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	}
     }
 
-    Morvane_OpaqueObject *opaque = Morvane_IsOpaqueObject(objPtr);
+    /*
+     * A value of an opaque type that gives its records no names (a
+     * sequence, a structure) names no record either; its string is not
+     * made only to be looked up in vain, since it may be very long.
+     */
+    Morvane_OpaqueObject *opaque = (isOpaque
+	    && OpaqueInterfaceOf(currentPtr) == nullptr)
+	    ? nullptr : Morvane_IsOpaqueObject(objPtr);
     if (opaque == nullptr) {
 	if (interp) {
 	    Tcl_SetResult(interp, const_cast<char *>("not an opaque object"),

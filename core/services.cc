@@ -36,6 +36,9 @@ void
 Morvane_WrongTypeError(Tcl_Interp *interp, const Tcl_ObjType *actualTypePtr,
 	const Tcl_ObjType *expectedTypePtr)
 {
+    if (interp == nullptr) {
+	return;
+    }
     const char *actual = actualTypePtr ? actualTypePtr->name : "<null>";
     Tcl_ResetResult(interp);
     Tcl_AppendResult(interp, "object is a \"", actual, "\" not a \"",

@@ -7,6 +7,10 @@
 #   bash scripts/tclsuite.sh proc.test    the files named
 #   bash scripts/tclsuite.sh --all        every file that runs on Linux
 #
+# With --test-shell first, the comparison runs a second time with Tcl's own
+# test shell (the tcltest program, which has Tcl's test-only commands such as
+# testcmdtoken), built from the same source into build/tclsuite/test-shell.
+#
 # The test files come from Debian's tcl8.6 source package, fetched once into
 # build/tclsuite/source (as root: deb-src is enabled when it is missing);
 # MORVANE_TCL_SOURCE may name an unpacked Tcl source tree instead. Each run
@@ -17,9 +21,15 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 root=$(pwd)
 cache=$root/build/tclsuite
+jobs=${MORVANE_TCLSUITE_JOBS:-$(nproc)}
+test_shell=0
+if [ "${1:-}" = --test-shell ]; then
+    test_shell=1
+    shift
+fi
 
 cmake -S . -B build >/dev/null
-cmake --build build -j"${MORVANE_TCLSUITE_JOBS:-$(nproc)}" --target morvane
+cmake --build build -j"$jobs" --target morvane
 
 # Fetches the source package of the installed tcl8.6 (or, failing that, the
 # one apt offers) into $cache/source.
@@ -96,7 +106,32 @@ else
     mapfile -t files < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tests/tclsuite/files.txt)
 fi
 
-TCLLIBPATH=$root/build tclsh8.6 tests/tclsuite/compare.tcl \
-    -testdir "$tests" -workdir "$cache/work" \
-    -jobs "${MORVANE_TCLSUITE_JOBS:-$(nproc)}" \
-    -timeout "${MORVANE_TCLSUITE_TIMEOUT:-300}" "${files[@]}"
+# Runs the comparison with the shell given and the environment before it.
+compare() {
+    env TCLLIBPATH="$root/build" "$@" tests/tclsuite/compare.tcl \
+        -testdir "$tests" -workdir "$work" -jobs "$jobs" \
+        -timeout "${MORVANE_TCLSUITE_TIMEOUT:-300}" "${files[@]}"
+}
+
+status=0
+work=$cache/work
+compare tclsh8.6 || status=1
+if [ $test_shell = 1 ]; then
+    shell=$cache/test-shell
+    if [ ! -x "$shell/tcltest" ]; then
+        echo "building Tcl's test shell in $shell"
+        rm -rf "$shell"
+        mkdir -p "$shell"
+        (cd "$shell" && "$tests/../unix/configure" --enable-shared >configure.log \
+            && make -j"$jobs" tcltest >make.log 2>&1) || {
+            echo "Tcl's test shell did not build: see $shell/*.log" >&2
+            exit 1
+        }
+    fi
+    echo
+    echo "With Tcl's test shell:"
+    work=$cache/work-test-shell
+    compare LD_LIBRARY_PATH="$shell" TCL_LIBRARY="$tests/../library" \
+        "$shell/tcltest" || status=1
+fi
+exit $status

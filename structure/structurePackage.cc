@@ -6,6 +6,7 @@
  */
 
 #include "structureInt.h"
+#include "collections/listOfText.h"
 
 namespace {
 
@@ -22,7 +23,11 @@ const Morvane_StructureStubs structureStubs = {
     Morvane_GetLazyStructureData,	/* 5 */
 };
 
-/* morvane::struct create <structure name> <list> */
+/*
+ * morvane::struct create <structure name> <list>. A list argument that
+ * holds an opaque value or a structure is read from a copy of its text, so
+ * that it stays what it is (listOfText.h).
+ */
 int
 CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
@@ -32,7 +37,9 @@ CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     }
     int valuec;
     Tcl_Obj **valuev;
-    if (Tcl_ListObjGetElements(interp, objv[3], &valuec, &valuev) != TCL_OK) {
+    morvane::ObjRef text;
+    if (morvane::GetListOfText(interp, objv[3], text, &valuec, &valuev)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *structPtr = Morvane_NewStructureObj(interp, objv[2], valuec,
@@ -54,7 +61,9 @@ DefineCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     }
     int memberc;
     Tcl_Obj **memberv;
-    if (Tcl_ListObjGetElements(interp, objv[3], &memberc, &memberv) != TCL_OK) {
+    morvane::ObjRef text;
+    if (morvane::GetListOfText(interp, objv[3], text, &memberc, &memberv)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     return Morvane_DefineStructureObj(interp, objv[2], memberc, memberv,

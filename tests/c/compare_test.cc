@@ -28,6 +28,13 @@ ReversedLess(Tcl_Obj *a, Tcl_Obj *b)
     return ReversedCompare(a, b) < 0;
 }
 
+/* Reverse order, answering 2 for less: less and greater pass it on. */
+int
+WideReversedLess(Tcl_Obj *a, Tcl_Obj *b)
+{
+    return ReversedLess(a, b) * 2;
+}
+
 int
 SameFirstByte(Tcl_Obj *a, Tcl_Obj *b)
 {
@@ -58,6 +65,11 @@ TestType equalOnly = {
 	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
     {SameFirstByte, nullptr, nullptr},
 };
+TestType wideLess = {
+    {{"test::wideLess", nullptr, nullptr, nullptr, nullptr},
+	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
+    {nullptr, WideReversedLess, nullptr},
+};
 TestType compareOnly = {
     {{"test::compareOnly", nullptr, nullptr, nullptr, nullptr},
 	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
@@ -70,7 +82,8 @@ protected:
     {
 	InterpTest::SetUp();
 	ASSERT_EQ(Eval("load {} Morvanecompare"), "");
-	for (TestType *t : {&reversed, &lessOnly, &equalOnly, &compareOnly}) {
+	for (TestType *t : {&reversed, &lessOnly, &wideLess, &equalOnly,
+		&compareOnly}) {
 	    Morvane_ObjTypeSetInterface(&t->type.objType, "morvane::compare",
 		    &t->compare);
 	}
@@ -134,6 +147,15 @@ TEST_F(CompareTest, OperationsBuiltOnTheProceduresAnInterfaceHas)
 	{"not equal by its own rule", equalOnly, Morvane_CompareNotEqual, "ab",
 	    "xb", 1},
 	{"three-way alone", compareOnly, Morvane_CompareObjs, "a", "b", 1},
+	{"less as less answers", wideLess, Morvane_CompareLess, "y", "x", 2},
+	{"greater as less answers", wideLess, Morvane_CompareGreater, "x", "y",
+	    2},
+	{"three-way negates less", wideLess, Morvane_CompareObjs, "y", "x", -2},
+	{"three-way from less swapped", wideLess, Morvane_CompareObjs, "x", "y",
+	    2},
+	{"equal stays 1 or 0", wideLess, Morvane_CompareEqual, "x", "x", 1},
+	{"less or equal stays 1 or 0", wideLess, Morvane_CompareLessOrEqual,
+	    "y", "x", 1},
     };
     for (const Case &c : cases) {
 	ObjRef a = Typed(c.a, c.type), b = Typed(c.b, c.type);

@@ -145,6 +145,9 @@ TEST_F(InterpTest, WrongTypeErrorNamesBothTypes)
     EXPECT_EQ(ErrorCode(), "MORVANE {WRONG TYPE} <null> list");
     Morvane_WrongTypeError(interp, Tcl_GetObjType("int"), Tcl_GetObjType("list"));
     EXPECT_EQ(Result(), "object is a \"int\" not a \"list\"");
+    /* Without an interpreter there is nothing to report to. */
+    Morvane_WrongTypeError(nullptr, nullptr, Tcl_GetObjType("list"));
+    EXPECT_EQ(Result(), "object is a \"int\" not a \"list\"");
 }
 
 } // namespace
