@@ -8,7 +8,6 @@
 
 #include "scriptGenerator.h"
 
-
 const char *const kFuzzPrelude =
     "proc f0 args {return $args}\n"
     "proc f1 {x args} {set ::v7 $x}\n"
@@ -220,6 +219,8 @@ Generator::Keys()
     case 0: return "{*}[lrepeat 200 0]";
     case 1: return "0 0 0 0 0 0 0 0 0 0 0 0";
     case 2: return std::string(Choose(kStrings)) + " " + Choose(kIndices);
+    case 3: return std::string(Choose(kKeys)) + " " + Choose(kKeys);
+    case 4: return Choose(kKeys);
     default: {
 	std::string keys = Choose(kIndices);
 	for (int n = Pick(3); n > 0; n--) {
