@@ -88,7 +88,8 @@ int MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[], bool nonRecursive);
 
 /* An override held for the length of a call. */
-using MorvaneOverrideHold = MorvaneRecordHold<Override, MorvaneReleaseOverride>;
+using MorvaneOverrideHold =
+	MorvaneRecordHold<Override, MorvaneReleaseOverride>;
 
 /* Writes one trace line for a record on standard output. */
 void MorvaneOverrideTrace(const char *what, const void *recordPtr);
