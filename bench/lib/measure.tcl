@@ -230,57 +230,73 @@ proc bench::Disturbed {result} {
 	    && [dict get $result floor] > 1.3 * $referenceFloor}
 }
 
+# Measures one pair at one size, again while it looks disturbed, and keeps
+# the reference floor up to date.
+proc bench::MeasureSteady {id spec n} {
+    variable referenceFloor
+    set result [MeasureOne $id $spec $n]
+    # A pair whose own floor came out far above the reference ran while
+    # the machine was busy: measure it again.
+    for {set retry 0} {$retry < 2 && [Disturbed $result]} {incr retry} {
+	set result [MeasureOne $id $spec $n]
+	dict set result retries [expr {$retry + 1}]
+    }
+    # The reference is the lowest floor seen: the start may be busy too.
+    foreach key {lib floor} {
+	if {($id eq "floor" || $key eq "floor") && [dict exists $result $key]} {
+	    set value [dict get $result $key]
+	    if {![info exists referenceFloor] || $value < $referenceFloor} {
+		set referenceFloor $value
+	    }
+	}
+    }
+    if {![dict get $spec -sizes]} {
+	dict set result size -
+    }
+    return $result
+}
+
 # Measures the pairs whose id matches the pattern; calls `report` with each
-# result dictionary as it is made and returns the list of them all.
+# result dictionary as it is made and returns the list of them all, in the
+# order of the pairs and sizes. All pairs run at one size before any runs
+# at the next, smallest first: small containers built after a big one was
+# freed lie scattered over its memory and would measure the heap's age.
 proc bench::MeasureAll {pattern report} {
     variable pairs
     variable settings
-    variable referenceFloor
-    set results {}
-    dict for {id spec} $pairs {
-	if {![string match $pattern $id]} {
-	    continue
-	}
-	set missing [Available $spec]
-	if {$missing ne ""} {
-	    set result [dict create id $id size - error "needs $missing"]
-	    {*}$report $result
-	    lappend results $result
-	    continue
-	}
-	set sizes 1
-	if {[dict get $spec -sizes]} {
-	    set sizes [dict get $settings sizes]
-	}
-	foreach n $sizes {
-	    set max [dict get $spec -maxsize]
-	    if {$max ne "" && $n > $max} {
+    set sizes [lsort -integer [dict get $settings sizes]]
+    set results [dict create]
+    foreach n [linsert $sizes 0 -] {
+	dict for {id spec} $pairs {
+	    if {![string match $pattern $id]
+		    || ([dict get $spec -sizes] != ($n ne "-"))} {
 		continue
 	    }
-	    set result [MeasureOne $id $spec $n]
-	    # A pair whose own floor came out far above the floor measured at
-	    # the start ran while the machine was busy: measure it again.
-	    for {set retry 0} {$retry < 2 && [Disturbed $result]} {incr retry} {
-		set result [MeasureOne $id $spec $n]
-		dict set result retries [expr {$retry + 1}]
+	    set max [dict get $spec -maxsize]
+	    if {$n ne "-" && $max ne "" && $n > $max} {
+		continue
 	    }
-	    # The reference is the lowest floor seen: the start may be busy too.
-	    foreach key {lib floor} {
-		if {($id eq "floor" || $key eq "floor")
-			&& [dict exists $result $key]} {
-		    set value [dict get $result $key]
-		    if {![info exists referenceFloor]
-			    || $value < $referenceFloor} {
-			set referenceFloor $value
-		    }
+	    set missing [Available $spec]
+	    if {$missing ne ""} {
+		if {![dict exists $results $id]} {
+		    set result [dict create id $id size - error "needs $missing"]
+		    {*}$report $result
+		    dict set results $id - $result
 		}
+		continue
 	    }
-	    if {![dict get $spec -sizes]} {
-		dict set result size -
-	    }
+	    set result [MeasureSteady $id $spec $n]
 	    {*}$report $result
-	    lappend results $result
+	    dict set results $id $n $result
 	}
     }
-    return $results
+    set ordered {}
+    dict for {id spec} $pairs {
+	if {[dict exists $results $id]} {
+	    dict for {n result} [dict get $results $id] {
+		lappend ordered $result
+	    }
+	}
+    }
+    return $ordered
 }
