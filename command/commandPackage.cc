@@ -8,6 +8,7 @@
  */
 
 #include "commandInt.h"
+#include "container/objRef.h"
 
 #include <cstring>
 
@@ -119,18 +120,28 @@ extern "C" {
 int
 Morvane_InvokeObjv(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int)
 {
+    if (interp == nullptr || objc < 1) {
+	return TCL_ERROR;		/* Nothing to call, or nowhere. */
+    }
     Tcl_ResetResult(interp);
     for (int i = 0; i < objc; i++) {
 	Tcl_IncrRefCount(objv[i]);
     }
-    Morvane_CommandInterface *commandPtr = nullptr;
-    if (objv[0]->typePtr != morvaneCmdNameType) {
-	commandPtr = static_cast<Morvane_CommandInterface *>(
-		Morvane_InterfaceGetFromObj(nullptr, objv[0], morvaneCommandSlot));
+    /* Calls made here bypass Tcl's dispatch and its nesting count: a
+     * generic object whose command is itself would never stop. */
+    MorvaneNestingLevel level(interp);
+    int result = TCL_ERROR;
+    if (!level.TooDeep(interp)) {
+	Morvane_CommandInterface *commandPtr = nullptr;
+	if (objv[0]->typePtr != morvaneCmdNameType) {
+	    commandPtr = static_cast<Morvane_CommandInterface *>(
+		    Morvane_InterfaceGetFromObj(nullptr, objv[0],
+			    morvaneCommandSlot));
+	}
+	result = commandPtr
+		? commandPtr->invokeProc(nullptr, interp, objc, objv)
+		: InvokeCommandWord(interp, objc, objv);
     }
-    int result = commandPtr
-	    ? commandPtr->invokeProc(nullptr, interp, objc, objv)
-	    : InvokeCommandWord(interp, objc, objv);
     if (result == TCL_ERROR) {
 	Tcl_Obj *listPtr = Tcl_NewListObj(objc, objv);
 	Tcl_IncrRefCount(listPtr);
@@ -161,6 +172,17 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
 	return TCL_ERROR;
     }
+    /* The command word may be one of the lists too: reading it as a list
+     * would release the value it is before the call, so a copy is called. */
+    morvane::ObjRef copy;
+    Tcl_Obj *commandPtr = objv[1];
+    for (int i = 2; i < objc; i++) {
+	if (objv[i] == objv[1]) {
+	    copy.Reset(Tcl_DuplicateObj(objv[1]));
+	    commandPtr = copy.Get();
+	    break;
+	}
+    }
     int count = 1;
     for (int i = 2; i < objc; i++) {
 	int length;
@@ -172,7 +194,7 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
     WordArray words(count);
     Tcl_Obj **wordv = words.get();
     int n = 0;
-    wordv[n++] = objv[1];
+    wordv[n++] = commandPtr;
     for (int i = 2; i < objc; i++) {
 	int length;
 	Tcl_Obj **elements;
@@ -204,6 +226,7 @@ Morvane_NewCommandRecord(Tcl_ObjCmdProc *objProc, ClientData objClientData)
     cmdPtr->cmdEpoch = 1;
     cmdPtr->objProc = objProc;
     cmdPtr->objClientData = objClientData;
+    cmdPtr->proc = TclInvokeObjectCommand;
     cmdPtr->clientData = &freePtr->frameInfo;
     return reinterpret_cast<Tcl_Command>(cmdPtr);
 }
@@ -233,7 +256,9 @@ Morvane_ReleaseCommandRecord(Tcl_Command command)
 void
 Morvane_InvalidateCompiledCode(Tcl_Interp *interp)
 {
-    MorvaneInvalidateCompiledCode(interp);
+    if (interp) {
+	MorvaneInvalidateCompiledCode(interp);
+    }
 }
 
 const Morvane_CommandStubs morvaneCommandStubs = {
@@ -266,13 +291,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::command", &genericCommand);
     }
-    Tcl_CreateObjCommand(interp, "morvane::invoke", Morvane_InvokeObjCmd,
+    Tcl_CreateObjCommand(interp, "::morvane::invoke", Morvane_InvokeObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
 	    const_cast<Morvane_CommandStubs *>(&morvaneCommandStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::invoke", 1);
+    Tcl_Import(interp, nullptr, "::morvane::invoke", 1);
     return TCL_OK;
 }
 

@@ -348,13 +348,13 @@ Morvanecurry_Init(Tcl_Interp *interp)
 		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
 	cmdNameType = Tcl_GetObjType("cmdName");
     }
-    Tcl_CreateObjCommand(interp, "morvane::curry", Morvane_CurryObjCmd,
+    Tcl_CreateObjCommand(interp, "::morvane::curry", Morvane_CurryObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Curry", MORVANE_VERSION,
 	    const_cast<Morvane_CurryStubs *>(&morvaneCurryStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::curry", 1);
+    Tcl_Import(interp, nullptr, "::morvane::curry", 1);
     return TCL_OK;
 }
 

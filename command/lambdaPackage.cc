@@ -320,7 +320,10 @@ HoldNamespace(Tcl_Interp *interp, Tcl_Namespace *nsPtr)
     Tcl_Namespace *foundPtr;
     if (TclGetNamespaceFromObj(interp, nsObjPtr, &foundPtr) != TCL_OK
 	    || foundPtr != nsPtr) {
+	/* The namespace is being deleted: the lookup's message and error
+	 * code give way to the lambda's own. */
 	Tcl_DecrRefCount(nsObjPtr);
+	Tcl_ResetResult(interp);
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(
 		"namespace containing lambda function has been deleted", -1));
 	return nullptr;
@@ -416,13 +419,13 @@ Morvanelambda_Init(Tcl_Interp *interp)
 	lambdaListSlot = Morvane_CreateInterpDataSlot(nullptr,
 		LambdasInterpDeleted);
     }
-    Tcl_CreateObjCommand(interp, "morvane::lambda", Morvane_LambdaObjCmd,
+    Tcl_CreateObjCommand(interp, "::morvane::lambda", Morvane_LambdaObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Lambda", MORVANE_VERSION,
 	    const_cast<Morvane_LambdaStubs *>(&lambdaStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::lambda", 1);
+    Tcl_Import(interp, nullptr, "::morvane::lambda", 1);
     return TCL_OK;
 }
 

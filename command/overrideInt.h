@@ -13,6 +13,7 @@
 #include "morvane.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
+#include "opaqueRecord.h"
 
 struct Original;
 
@@ -85,6 +86,10 @@ int MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp,
 	int objc, Tcl_Obj *const objv[]);
 int MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[], bool nonRecursive);
+
+/* An override held for the length of a call. */
+using MorvaneOverrideHold =
+	MorvaneRecordHold<Override, MorvaneReleaseOverride>;
 
 /* Writes one trace line for a record on standard output. */
 void MorvaneOverrideTrace(const char *what, const void *recordPtr);

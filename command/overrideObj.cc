@@ -97,24 +97,39 @@ SetOverrideFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
 }
 
 /*
+ * The override an override value's call addresses: clientData, or the
+ * value objv[0] is read as. NULL with the conversion's message.
+ */
+Override *
+CalledOverride(ClientData clientData, Tcl_Interp *interp, Tcl_Obj *wordPtr)
+{
+    if (clientData) {
+	return static_cast<Override *>(clientData);
+    }
+    if (Morvane_ConvertToOpaqueType(interp, wordPtr,
+	    &morvaneOverrideObjType.objType) != TCL_OK) {
+	return nullptr;
+    }
+    return OverrideOf(wordPtr);
+}
+
+/*
  * CallReplaced --
  *
  *	Calling an override value runs what the override replaced: the older
  *	override's replacing word, or the command's own implementation when
- *	the override is the first of its stack. clientData is the override, or
- *	NULL when objv[0] is to be read as an override value.
+ *	the override is the first of its stack. The caller holds the override.
  */
 int
-CallReplaced(ClientData clientData, Tcl_Interp *interp, int objc,
+CallReplaced(Override *overridePtr, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[], bool nonRecursive)
 {
-    Override *overridePtr = static_cast<Override *>(clientData);
-    if (overridePtr == nullptr) {
-	if (Morvane_ConvertToOpaqueType(interp, objv[0],
-		&morvaneOverrideObjType.objType) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	overridePtr = OverrideOf(objv[0]);
+    /* What a command replaced runs only in the command's interpreter. */
+    if (overridePtr->originalPtr
+	    && overridePtr->originalPtr->interp != interp) {
+	Tcl_AppendResult(interp, "object \"", Tcl_GetString(objv[0]),
+		"\" belongs to another interpreter", nullptr);
+	return TCL_ERROR;
     }
     if (overridePtr->olderPtr) {
 	return MorvaneCallReplacement(overridePtr->olderPtr, interp, objc,
@@ -129,20 +144,42 @@ CallReplaced(ClientData clientData, Tcl_Interp *interp, int objc,
     return TCL_ERROR;
 }
 
-/* "morvane::command": the call runs to completion. */
+/* "morvane::command": the call runs to completion, holding the override. */
 int
 InvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    return CallReplaced(clientData, interp, objc, objv, false);
+    Override *overridePtr = CalledOverride(clientData, interp, objv[0]);
+    if (overridePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    MorvaneOverrideHold hold(overridePtr);
+    return CallReplaced(overridePtr, interp, objc, objv, false);
 }
 
-/* "morvane::nrecommand": from Tcl's engine, which may finish the call. */
+int
+OverrideCallDone(ClientData data[], Tcl_Interp *, int result)
+{
+    MorvaneReleaseOverride(static_cast<Override *>(data[0]));
+    return result;
+}
+
+/*
+ * "morvane::nrecommand": from Tcl's engine, which may finish the call
+ * later; the override is held until it has.
+ */
 int
 NRInvokeOverride(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    return CallReplaced(clientData, interp, objc, objv, true);
+    Override *overridePtr = CalledOverride(clientData, interp, objv[0]);
+    if (overridePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    overridePtr->refCount++;
+    Tcl_NRAddCallback(interp, OverrideCallDone, overridePtr, nullptr,
+	    nullptr, nullptr);
+    return CallReplaced(overridePtr, interp, objc, objv, true);
 }
 
 } // namespace

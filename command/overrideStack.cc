@@ -51,52 +51,6 @@ private:
     Tcl_Obj **words;
 };
 
-/*
- * One level of Tcl's nesting count for a call that does not pass through
- * Tcl's own dispatch, so that overrides that call each other end with
- * Tcl's error instead of exhausting the C stack.
- */
-class NestingLevel {
-public:
-    explicit NestingLevel(Tcl_Interp *interp)
-	: iPtr(reinterpret_cast<Interp *>(interp))
-    {
-	iPtr->numLevels++;
-    }
-    ~NestingLevel() { iPtr->numLevels--; }
-    NestingLevel(const NestingLevel &) = delete;
-    NestingLevel &operator=(const NestingLevel &) = delete;
-
-    bool TooDeep(Tcl_Interp *interp) const
-    {
-	if (iPtr->numLevels <= iPtr->maxNestingDepth) {
-	    return false;
-	}
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(
-		"too many nested evaluations (infinite loop?)", -1));
-	Tcl_SetErrorCode(interp, "TCL", "LIMIT", "STACK", nullptr);
-	return true;
-    }
-
-private:
-    Interp *iPtr;
-};
-
-/* A count on an override for the length of a call. */
-class OverrideHold {
-public:
-    explicit OverrideHold(Override *overridePtr) : ptr(overridePtr)
-    {
-	ptr->refCount++;
-    }
-    ~OverrideHold() { MorvaneReleaseOverride(ptr); }
-    OverrideHold(const OverrideHold &) = delete;
-    OverrideHold &operator=(const OverrideHold &) = delete;
-
-private:
-    Override *ptr;
-};
-
 int OverrideProcedureObjProc(ClientData clientData, Tcl_Interp *interp,
 	int objc, Tcl_Obj *const objv[]);
 int OverrideImportObjProc(ClientData clientData, Tcl_Interp *interp,
@@ -441,11 +395,11 @@ MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp, int objc,
 		"\" has not been overridden correctly", nullptr);
 	return TCL_ERROR;
     }
-    NestingLevel level(interp);
+    MorvaneNestingLevel level(interp);
     if (level.TooDeep(interp)) {
 	return TCL_ERROR;
     }
-    OverrideHold hold(overridePtr);
+    MorvaneOverrideHold hold(overridePtr);
     ReplacedWords words(overridePtr->overridingPtr, objc, objv);
     return Morvane_InvokeObjv(interp, objc, words.get(), 0);
 }
@@ -464,6 +418,12 @@ MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[], bool nonRecursive)
 {
     Command copy = originalPtr->saved;
+    /* The saved procedure may be one of the command values' own (the
+     * dispatcher, overridden), which would call this override again. */
+    MorvaneNestingLevel level(interp);
+    if (level.TooDeep(interp)) {
+	return TCL_ERROR;
+    }
     if (nonRecursive && copy.nreProc) {
 	return copy.nreProc(copy.objClientData, interp, objc, objv);
     }

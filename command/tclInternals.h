@@ -80,4 +80,39 @@ MorvaneCallCommand(Tcl_Command token, Tcl_Interp *interp, int objc,
 }
 #endif
 
+#ifdef __cplusplus
+/*
+ * One level of Tcl's nesting count for a call that does not pass through
+ * Tcl's own dispatch (a command value calling another directly), so that
+ * values that end up calling themselves stop with Tcl's error instead of
+ * exhausting the C stack.
+ */
+class MorvaneNestingLevel {
+public:
+    explicit MorvaneNestingLevel(Tcl_Interp *interp)
+	: iPtr(reinterpret_cast<Interp *>(interp))
+    {
+	iPtr->numLevels++;
+    }
+    ~MorvaneNestingLevel() { iPtr->numLevels--; }
+    MorvaneNestingLevel(const MorvaneNestingLevel &) = delete;
+    MorvaneNestingLevel &operator=(const MorvaneNestingLevel &) = delete;
+
+    /* True, with Tcl's message and error code, past Tcl's limit. */
+    bool TooDeep(Tcl_Interp *interp) const
+    {
+	if (iPtr->numLevels <= iPtr->maxNestingDepth) {
+	    return false;
+	}
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"too many nested evaluations (infinite loop?)", -1));
+	Tcl_SetErrorCode(interp, "TCL", "LIMIT", "STACK", nullptr);
+	return true;
+    }
+
+private:
+    Interp *iPtr;
+};
+#endif
+
 #endif /* MORVANE_TCL_INTERNALS_H */

@@ -30,12 +30,14 @@ namespace eval bench {
 #			a batch is a counted loop
 #	-per script	elements one operation handles ($n for a whole
 #			walk): figures are then per element
+#	-minrounds script  the fewest rounds a batch may have (so that a batch
+#			that grows a container pays its share of growth)
 #	-lib body	the library's operation (also its label)
 #	-core body	core Tcl's nearest equivalent
 proc bench::pair {id args} {
     variable pairs
     set spec [dict merge {-title {} -requires {} -sizes 0 -maxsize {}
-	-vars {} -setup {} -reset {} -keys {} -per {}} $args]
+	-vars {} -setup {} -reset {} -keys {} -per {} -minrounds {}} $args]
     foreach side {-lib -core} {
 	if {![dict exists $spec $side]} {
 	    error "pair $id: $side is missing"
@@ -164,8 +166,14 @@ proc bench::MeasureOne {id spec n} {
 	::bench::data::__loop 1
 	set rounds [dict create]
 	set samples [dict create ratios {}]
+	set minRounds 1
+	if {[dict get $spec -minrounds] ne ""} {
+	    proc ::bench::data::__minscript {n} [dict get $spec -minrounds]
+	    set minRounds [::bench::data::__minscript $n]
+	}
 	foreach name $sides {
-	    dict set rounds $name [Calibrate $spec $name $n]
+	    dict set rounds $name [expr {max($minRounds,
+		    [Calibrate $spec $name $n])}]
 	    dict set samples $name {}
 	}
 	for {set rep 0} {$rep < [dict get $settings reps]} {incr rep} {
@@ -222,48 +230,73 @@ proc bench::Disturbed {result} {
 	    && [dict get $result floor] > 1.3 * $referenceFloor}
 }
 
+# Measures one pair at one size, again while it looks disturbed, and keeps
+# the reference floor up to date.
+proc bench::MeasureSteady {id spec n} {
+    variable referenceFloor
+    set result [MeasureOne $id $spec $n]
+    # A pair whose own floor came out far above the reference ran while
+    # the machine was busy: measure it again.
+    for {set retry 0} {$retry < 2 && [Disturbed $result]} {incr retry} {
+	set result [MeasureOne $id $spec $n]
+	dict set result retries [expr {$retry + 1}]
+    }
+    # The reference is the lowest floor seen: the start may be busy too.
+    foreach key {lib floor} {
+	if {($id eq "floor" || $key eq "floor") && [dict exists $result $key]} {
+	    set value [dict get $result $key]
+	    if {![info exists referenceFloor] || $value < $referenceFloor} {
+		set referenceFloor $value
+	    }
+	}
+    }
+    if {![dict get $spec -sizes]} {
+	dict set result size -
+    }
+    return $result
+}
+
 # Measures the pairs whose id matches the pattern; calls `report` with each
-# result dictionary as it is made and returns the list of them all.
+# result dictionary as it is made and returns the list of them all, in the
+# order of the pairs and sizes. All pairs run at one size before any runs
+# at the next, smallest first: small containers built after a big one was
+# freed lie scattered over its memory and would measure the heap's age.
 proc bench::MeasureAll {pattern report} {
     variable pairs
     variable settings
-    set results {}
-    dict for {id spec} $pairs {
-	if {![string match $pattern $id]} {
-	    continue
-	}
-	set missing [Available $spec]
-	if {$missing ne ""} {
-	    set result [dict create id $id size - error "needs $missing"]
-	    {*}$report $result
-	    lappend results $result
-	    continue
-	}
-	set sizes 1
-	if {[dict get $spec -sizes]} {
-	    set sizes [dict get $settings sizes]
-	}
-	foreach n $sizes {
-	    set max [dict get $spec -maxsize]
-	    if {$max ne "" && $n > $max} {
+    set sizes [lsort -integer [dict get $settings sizes]]
+    set results [dict create]
+    foreach n [linsert $sizes 0 -] {
+	dict for {id spec} $pairs {
+	    if {![string match $pattern $id]
+		    || ([dict get $spec -sizes] != ($n ne "-"))} {
 		continue
 	    }
-	    set result [MeasureOne $id $spec $n]
-	    # A pair whose own floor came out far above the floor measured at
-	    # the start ran while the machine was busy: measure it again.
-	    for {set retry 0} {$retry < 2 && [Disturbed $result]} {incr retry} {
-		set result [MeasureOne $id $spec $n]
-		dict set result retries [expr {$retry + 1}]
+	    set max [dict get $spec -maxsize]
+	    if {$n ne "-" && $max ne "" && $n > $max} {
+		continue
 	    }
-	    if {$id eq "floor" && ![dict exists $result error]} {
-		variable referenceFloor [dict get $result lib]
+	    set missing [Available $spec]
+	    if {$missing ne ""} {
+		if {![dict exists $results $id]} {
+		    set result [dict create id $id size - error "needs $missing"]
+		    {*}$report $result
+		    dict set results $id - $result
+		}
+		continue
 	    }
-	    if {![dict get $spec -sizes]} {
-		dict set result size -
-	    }
+	    set result [MeasureSteady $id $spec $n]
 	    {*}$report $result
-	    lappend results $result
+	    dict set results $id $n $result
 	}
     }
-    return $results
+    set ordered {}
+    dict for {id spec} $pairs {
+	if {[dict exists $results $id]} {
+	    dict for {n result} [dict get $results $id] {
+		lappend ordered $result
+	    }
+	}
+    }
+    return $ordered
 }

@@ -7,23 +7,41 @@
 # Helpers for the scripts.
 namespace eval bench {}
 
-# A list of `count` random integers in [0, n).
-proc bench::randomInts {count n} {
+# A list of `count` random picks out of a pool of at most `count` objects
+# made by `make` from random integers in [0, n) (all of them when n is
+# smaller). The list repeats pool objects rather than holding `count`
+# fresh ones, so that for small n the keys stay in the caches whatever
+# the state of the heap: fresh objects allocated after a big container was
+# freed lie scattered, and walking them would cost more than the
+# operation measured.
+proc bench::RandomPicks {count n make} {
+    set pool {}
+    if {$n <= $count} {
+	for {set i 0} {$i < $n} {incr i} {
+	    lappend pool [{*}$make $i]
+	}
+    } else {
+	for {set i 0} {$i < $count} {incr i} {
+	    lappend pool [{*}$make [expr {int(rand() * $n)}]]
+	}
+    }
+    set size [llength $pool]
     set result {}
     for {set i 0} {$i < $count} {incr i} {
-	lappend result [expr {int(rand() * $n)}]
+	lappend result [lindex $pool [expr {int(rand() * $size)}]]
     }
     return $result
 }
 
-# A list of `count` random keys out of k0 ... k<n-1>, as fresh strings (not
-# the key objects the containers hold).
+# Random indices in [0, n), as integer objects.
+proc bench::randomInts {count n} {
+    RandomPicks $count $n {expr 0+}
+}
+
+# Random keys out of k0 ... k<n-1>, as strings of their own (not the key
+# objects the containers hold).
 proc bench::randomKeys {count n} {
-    set result {}
-    for {set i 0} {$i < $count} {incr i} {
-	lappend result k[expr {int(rand() * $n)}]
-    }
-    return $result
+    RandomPicks $count $n {format k%d}
 }
 
 # The list 0 1 ... n-1, each element an object of its own.
@@ -77,7 +95,9 @@ bench::pair vector.setx -title "write one element" \
     -lib {morvane::setx $v $k $x} \
     -core {$ls l $k $x}
 
-# Every batch starts again from n elements.
+# Every batch starts again from n elements and appends at least n, so
+# that it pays for the growth of the container as a long run of appends
+# does.
 bench::pair vector.append -title "append one element" \
     -requires Morvane::Vector -sizes 1 \
     -vars {base l v x li ls la} -setup {
@@ -87,7 +107,7 @@ bench::pair vector.append -title "append one element" \
     } -reset {
 	set v [morvane::vector create -contents $base]
 	set l [list {*}$base]
-    } \
+    } -minrounds {return $n} \
     -lib {morvane::vector append $v $x} \
     -core {$la l $x}
 

@@ -154,6 +154,7 @@ TEST_F(CommandTest, FreeStandingCommandRecord)
     EXPECT_EQ(cmdPtr->cmdEpoch, 1);
     EXPECT_EQ(cmdPtr->compileProc, nullptr);
     EXPECT_EQ(cmdPtr->objClientData, &calls);
+    EXPECT_EQ(cmdPtr->proc, TclInvokeObjectCommand);
     EXPECT_EQ(cmdPtr->deleteProc, nullptr);
     /* "info frame" reads the client data as frame information. */
     ASSERT_NE(cmdPtr->clientData, nullptr);
@@ -172,6 +173,7 @@ TEST_F(CommandTest, InvalidateCompiledCodeRaisesTheEpochAndLeavesNoCommand)
     Morvane_InvalidateCompiledCode(interp);
     EXPECT_EQ(reinterpret_cast<Interp *>(interp)->compileEpoch, before + 1);
     EXPECT_EQ(Eval("info commands morvane::_dummy_"), "");
+    Morvane_InvalidateCompiledCode(nullptr);	/* Nothing to do. */
     EXPECT_EQ(Eval("namespace eval ::elsewhere {}; namespace eval ::elsewhere {"
 	    "namespace children}"), "");
 }
@@ -195,6 +197,9 @@ TEST_F(CommandTest, InvokeObjvCallsValuesAndNames)
     ASSERT_NE(info, nullptr);
     EXPECT_NE(std::string(info).find("\n    while invoking\n\"error x\""),
 	    std::string::npos) << info;
+    /* No interpreter or no word: nothing is called. */
+    EXPECT_EQ(Morvane_InvokeObjv(nullptr, 3, words, 0), TCL_ERROR);
+    EXPECT_EQ(Morvane_InvokeObjv(interp, 0, words, 0), TCL_ERROR);
 }
 
 TEST_F(CommandTest, GenericImplementationOfTheCommandInterfaceIsEntered)
