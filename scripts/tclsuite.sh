@@ -63,7 +63,6 @@ fetch_tcl_source() {
         exit 1
     fi
     export DEBIAN_FRONTEND=noninteractive
-    command -v dpkg-source >/dev/null || apt-get install -y -qq dpkg-dev >/dev/null
     local sources=/etc/apt/sources.list.d/debian.sources
     if [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
         echo "enabling deb-src in $sources"
@@ -75,6 +74,7 @@ fetch_tcl_source() {
             > /etc/apt/sources.list.d/deb-src.list
     fi
     apt-get update -qq
+    command -v dpkg-source >/dev/null || apt-get install -y -qq dpkg-dev >/dev/null
     local version
     version=$(dpkg-query -W -f='${source:Version}' tcl8.6)
     rm -rf "$cache/source"
