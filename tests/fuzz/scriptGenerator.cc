@@ -390,15 +390,9 @@ Generator::Op()
 		    + "; morvane::generic add $" + name + " " + Choose(kInterfaces)
 		    + " " + Choose(kCommands);
 	}
-	case 1: {
-	    /* Known fault, until mended (regressions-invoke.*): a cycle of
-	     * command interfaces overflows the C stack. Programs give the
-	     * command interface no live values, so they cannot close one. */
-	    std::string interface = Choose(kInterfaces);
-	    bool command = interface == "morvane::command";
-	    return "morvane::generic add " + Target() + " " + interface + " "
-		    + (command || Pick(2) ? std::string(Choose(kCommands)) : Var());
-	}
+	case 1:
+	    return "morvane::generic add " + Target() + " " + Choose(kInterfaces)
+		    + " " + (Pick(2) ? std::string(Choose(kCommands)) : Var());
 	default:
 	    return "morvane::generic " + std::string(Pick(4) ? "remove " : "bogus ")
 		    + Target() + " " + Choose(kInterfaces);
