@@ -14,8 +14,9 @@
 
 /*
  * Made with new (not Tcl_Alloc, which hides small blocks from the
- * sanitizers). Shared by every value of the "morvane::generic" type that holds it. The
- * header is that of every opaque record; the name is never registered.
+ * sanitizers). Shared by every value of the "morvane::generic" type that
+ * holds it. The header is that of every opaque record; the name is never
+ * registered.
  */
 struct GenericObject {
     Morvane_OpaqueObject opaque;

@@ -60,20 +60,8 @@ ReleaseGeneric(GenericObject *recordPtr)
     delete recordPtr;
 }
 
-/* A count on a record for the length of a call. */
-class GenericHold {
-public:
-    explicit GenericHold(GenericObject *recordPtr) : ptr(recordPtr)
-    {
-	ptr->refCount++;
-    }
-    ~GenericHold() { ReleaseGeneric(ptr); }
-    GenericHold(const GenericHold &) = delete;
-    GenericHold &operator=(const GenericHold &) = delete;
-
-private:
-    GenericObject *ptr;
-};
+/* Held for the length of a call. */
+using GenericHold = MorvaneRecordHold<GenericObject, ReleaseGeneric>;
 
 void
 FreeGenericInternalRep(Tcl_Obj *objPtr)

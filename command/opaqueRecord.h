@@ -53,4 +53,23 @@ MorvaneRefuseConversion(Tcl_Interp *interp, const Tcl_ObjType *typePtr)
     return TCL_ERROR;
 }
 
+/*
+ * A count on a record for the length of a call, which may release every
+ * other hold on it; Release drops a count and frees the record at 0.
+ */
+template <typename Record, void (*Release)(Record *)>
+class MorvaneRecordHold {
+public:
+    explicit MorvaneRecordHold(Record *recordPtr) : ptr(recordPtr)
+    {
+	ptr->refCount++;
+    }
+    ~MorvaneRecordHold() { Release(ptr); }
+    MorvaneRecordHold(const MorvaneRecordHold &) = delete;
+    MorvaneRecordHold &operator=(const MorvaneRecordHold &) = delete;
+
+private:
+    Record *ptr;
+};
+
 #endif /* MORVANE_OPAQUE_RECORD_H */

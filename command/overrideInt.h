@@ -13,6 +13,7 @@
 #include "morvane.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
+#include "opaqueRecord.h"
 
 struct Original;
 
@@ -86,20 +87,9 @@ int MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp,
 int MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[], bool nonRecursive);
 
-/* A count on an override for the length of a call. */
-class MorvaneOverrideHold {
-public:
-    explicit MorvaneOverrideHold(Override *overridePtr) : ptr(overridePtr)
-    {
-	ptr->refCount++;
-    }
-    ~MorvaneOverrideHold() { MorvaneReleaseOverride(ptr); }
-    MorvaneOverrideHold(const MorvaneOverrideHold &) = delete;
-    MorvaneOverrideHold &operator=(const MorvaneOverrideHold &) = delete;
-
-private:
-    Override *ptr;
-};
+/* An override held for the length of a call. */
+using MorvaneOverrideHold =
+	MorvaneRecordHold<Override, MorvaneReleaseOverride>;
 
 /* Writes one trace line for a record on standard output. */
 void MorvaneOverrideTrace(const char *what, const void *recordPtr);

@@ -7,9 +7,15 @@
 #   bash scripts/tclsuite.sh proc.test    the files named
 #   bash scripts/tclsuite.sh --all        every file that runs on Linux
 #
-# With --test-shell first, the comparison runs a second time with Tcl's own
-# test shell (the tcltest program, which has Tcl's test-only commands such as
-# testcmdtoken), built from the same source into build/tclsuite/test-shell.
+# Options, before the file names:
+#   --test-shell  the comparison runs a second time with Tcl's own test shell
+#                 (the tcltest program, which has Tcl's test-only commands
+#                 such as testcmdtoken), built from the same source into
+#                 build/tclsuite/test-shell;
+#   --sanitize    the library comes from build-asan/ (built with
+#                 AddressSanitizer and UndefinedBehaviorSanitizer, which are
+#                 preloaded into both runs), and a sanitizer report in a
+#                 loaded run fails the check.
 #
 # The test files come from Debian's tcl8.6 source package, fetched once into
 # build/tclsuite/source (as root: deb-src is enabled when it is missing);
@@ -23,13 +29,30 @@ root=$(pwd)
 cache=$root/build/tclsuite
 jobs=${MORVANE_TCLSUITE_JOBS:-$(nproc)}
 test_shell=0
-if [ "${1:-}" = --test-shell ]; then
-    test_shell=1
+sanitize=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --test-shell) test_shell=1 ;;
+        --sanitize) sanitize=1 ;;
+        *) break ;;
+    esac
     shift
-fi
+done
 
-cmake -S . -B build >/dev/null
-cmake --build build -j"$jobs" --target morvane
+library=$root/build
+skip=
+preload=()
+if [ $sanitize = 1 ]; then
+    library=$root/build-asan
+    cmake -S . -B build-asan -DMORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    preload=(LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
+        ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1)
+    # It runs a child in a small address space, where AddressSanitizer hangs.
+    skip=cmdIL-5.7
+else
+    cmake -S . -B build >/dev/null
+fi
+cmake --build "$library" -j"$jobs" --target morvane
 
 # Fetches the source package of the installed tcl8.6 (or, failing that, the
 # one apt offers) into $cache/source.
@@ -40,7 +63,6 @@ fetch_tcl_source() {
         exit 1
     fi
     export DEBIAN_FRONTEND=noninteractive
-    command -v dpkg-source >/dev/null || apt-get install -y -qq dpkg-dev >/dev/null
     local sources=/etc/apt/sources.list.d/debian.sources
     if [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
         echo "enabling deb-src in $sources"
@@ -52,6 +74,7 @@ fetch_tcl_source() {
             > /etc/apt/sources.list.d/deb-src.list
     fi
     apt-get update -qq
+    command -v dpkg-source >/dev/null || apt-get install -y -qq dpkg-dev >/dev/null
     local version
     version=$(dpkg-query -W -f='${source:Version}' tcl8.6)
     rm -rf "$cache/source"
@@ -108,8 +131,8 @@ fi
 
 # Runs the comparison with the shell given and the environment before it.
 compare() {
-    env TCLLIBPATH="$root/build" "$@" tests/tclsuite/compare.tcl \
-        -testdir "$tests" -workdir "$work" -jobs "$jobs" \
+    env TCLLIBPATH="$library" "${preload[@]}" "$@" tests/tclsuite/compare.tcl \
+        -testdir "$tests" -workdir "$work" -jobs "$jobs" -skip "$skip" \
         -timeout "${MORVANE_TCLSUITE_TIMEOUT:-300}" "${files[@]}"
 }
 

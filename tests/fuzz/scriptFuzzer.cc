@@ -130,13 +130,16 @@ Run(Tcl_Interp *interp, const std::vector<std::string> &commands)
 		|| Tcl_InterpDeleted(interp)) {
 	    return;
 	}
+	if (printing) {
+	    std::fprintf(stderr, "%s\n", command.c_str());
+	}
 	int code = Tcl_EvalEx(interp, command.data(), int(command.size()),
 		TCL_EVAL_GLOBAL);
 	if (printing) {
 	    /* Only a string form that exists already: making one here would
 	     * change what the program does. */
 	    Tcl_Obj *resultPtr = Tcl_GetObjResult(interp);
-	    std::fprintf(stderr, "%s\n# -> %d %s\n", command.c_str(), code,
+	    std::fprintf(stderr, "# -> %d %s\n", code,
 		    resultPtr->bytes ? resultPtr->bytes : "(no string form)");
 	}
     }

@@ -74,7 +74,14 @@ const char *const kCommands[] = {
     "f0", "f1", "f2", "f3", "::f0", "list", "set", "morvane::getx",
     "morvane::vector", "::morvane::_commandObject_", "nosuchcommand", "{}",
     "{f0 a}", "::ns0::f", "morvane::length", "string", "uplevel", "::ns1::g",
-    "co0", "unknown",
+    "co0", "unknown", "[morvane::lambda args {return 2}]",
+    "[morvane::lambda args {return {a b}}]", "[morvane::lambda args {return $args}]",
+    "[morvane::curry list 1]", "{morvane::lambda}",
+};
+
+/* Keys that the lists above and the programs put in maps and hashes. */
+const char *const kKeys[] = {
+    "a", "b", "c", "k", "x", "0", "1", "01", "{}", "\"a\\x00\"",
 };
 
 /* Bodies of lambdas, procedures and loops. */
@@ -165,6 +172,11 @@ private:
     const uint8_t *p_;
     const uint8_t *end_;
     int growth_ = 0;
+    /* Once a program may send a command somewhere else (an override of a
+     * library command, unknown, the library's namespace deleted), the
+     * words of H could reach code that turns them into strings: programs
+     * then leave H alone. */
+    bool redirected_ = false;
 };
 
 /* A container, or something that poses as one. */
@@ -184,11 +196,19 @@ Generator::Target()
 std::string
 Generator::Value()
 {
-    switch (Pick(8)) {
+    switch (Pick(9)) {
     case 0: return Choose(kStrings);
     case 1: return Choose(kLists);
     case 2: return Choose(kIndices);
     case 3: return "$d" + Digit(4);
+    case 4:
+	/* Pairs of live values: keys and values of maps and hashes,
+	 * members of structures, contents of vectors. */
+	if (Grow()) {
+	    return "[list " + Var() + " " + Var() + " " + Value() + " " + Var()
+		    + "]";
+	}
+	return Var();
     default: return Var();
     }
 }
@@ -285,10 +305,19 @@ Generator::Op()
     case 11:
 	return std::string("morvane::hash ") + Choose(hashSubs) + " " + Target()
 		+ OptionalList();
-    case 12:
-	return std::string("morvane::hash ") + Choose(hashSubs) + " " + Target()
-		+ " " + Value();
+    case 12: {
+	/* Pairs that hold live values, or anything else. */
+	bool hash = Pick(2);
+	std::string sub = Pick(2) ? "set"
+		: hash ? Choose(hashSubs) : Choose(mapSubs);
+	return std::string(hash ? "morvane::hash " : "morvane::map ") + sub + " "
+		+ Target() + " " + Value();
+    }
     case 13:
+	if (Pick(2)) {
+	    return std::string("morvane::") + (Pick(2) ? "map remove " : "unsetx ")
+		    + Target() + " " + Choose(kKeys);
+	}
 	return std::string("morvane::map ") + Choose(mapSubs) + " " + Target()
 		+ (Pick(2) ? " " + Value() : std::string());
     case 14:
@@ -332,21 +361,34 @@ Generator::Op()
 	return "set " + Name() + " [morvane::curry "
 		+ (Pick(2) ? std::string(Choose(kCommands)) : Var()) + Args(3) + "]";
     case 24: {
+	/* Procedures and the dispatcher first, then library commands. */
 	static const char *const targets[] = {
-	    "f0", "f1", "f2", "f3", "::ns0::f", "morvane::getx", "co0",
+	    "f0", "f1", "f2", "f3", "::ns0::f", "co0", "::morvane::_commandObject_",
+	    "morvane::hash", "hash", "morvane::compare", "struct",
 	};
+	int target = Pick(sizeof(targets) / sizeof(targets[0]));
+	redirected_ |= target >= 7;
 	std::string command = std::string("morvane::override ")
-		+ Choose(overrideSubs) + " " + Choose(targets);
+		+ Choose(overrideSubs) + " " + targets[target];
 	if (Pick(2)) {
 	    command += " " + std::string(Pick(2) ? Choose(kCommands) : Var());
 	}
 	return Pick(2) ? "set " + Name() + " [" + command + "]" : command;
     }
     case 25:
-	switch (Pick(3)) {
+	switch (Pick(4)) {
 	case 0:
 	    return "set " + Name() + " [morvane::generic create " + Value() + " "
 		    + Choose(kCommands) + "]";
+	case 3: {
+	    /* A generic object that answers at once. */
+	    std::string name = Name();
+	    return "set " + name + " [morvane::generic create " + Value() + " "
+		    + Choose(kCommands) + "]; morvane::generic add $" + name + " "
+		    + Choose(kInterfaces) + " " + Choose(kCommands)
+		    + "; morvane::generic add $" + name + " " + Choose(kInterfaces)
+		    + " " + Choose(kCommands);
+	}
 	case 1:
 	    return "morvane::generic add " + Target() + " " + Choose(kInterfaces)
 		    + " " + (Pick(2) ? std::string(Choose(kCommands)) : Var());
@@ -366,6 +408,9 @@ Generator::Op()
 		+ Choose(kSeriesInts) + " " + Choose(kSmallCounts)
 		+ (Pick(2) ? std::string(" ") + Choose(kSeriesInts) : "") + "]";
     case 27:
+	if (redirected_) {
+	    return "llength {}";
+	}
 	if (Pick(2)) {
 	    return std::string("set H [morvane::sequence repeat ")
 		    + Choose(kHugeCounts) + " " + Choose(kStrings) + "]";
@@ -374,6 +419,9 @@ Generator::Op()
 		+ Choose(kSeriesInts) + " " + Choose(kHugeCounts) + " "
 		+ Choose(kSeriesInts) + "]";
     case 28:
+	if (redirected_) {
+	    return "llength {}";
+	}
 	switch (Pick(7)) {
 	case 0: return "morvane::length $H";
 	case 1: return "morvane::loop {i x} $H {if {$i > 2} break; lappend ::v7 $x}";
@@ -418,8 +466,12 @@ Generator::Op()
 	case 5: return "rename ::morvane::_commandObject_ {}";
 	case 6: return "rename ::morvane::_commandObject_ ::dispatcher";
 	case 7: return "proc ::ns" + Digit(2) + "::f args " + Choose(kBodies);
-	case 8: return "namespace delete ::morvane";
-	case 9: return std::string("proc unknown args ") + Choose(kBodies);
+	case 8:
+	    redirected_ = true;
+	    return "namespace delete ::morvane";
+	case 9:
+	    redirected_ = true;
+	    return std::string("proc unknown args ") + Choose(kBodies);
 	case 10:
 	    return "coroutine co" + Digit(2) + " " + Var() + Args(2);
 	case 11: return "co" + Digit(2) + Args(1);

@@ -5,7 +5,7 @@
 # the loaded run, a copy of the file starts by sourcing load.tcl.
 #
 #   tclsh8.6 compare.tcl -testdir <dir> -workdir <dir> ?-jobs <n>?
-#       ?-timeout <seconds>? <test file> ...
+#       ?-timeout <seconds>? ?-skip <test names>? <test file> ...
 #
 # The packages are found through TCLLIBPATH, which the caller sets for both
 # runs alike. A test that fails or is skipped in both runs is listed, not
@@ -14,14 +14,17 @@
 # alone; only a test lost both times is a regression, one that then passes
 # is reported as unsteady. A loaded run that ends abnormally (an error that
 # stops the file, a crash, the time limit) where the plain run did not also
-# fails the check.
+# fails the check, and so does a loaded run whose output holds a report of
+# AddressSanitizer or UndefinedBehaviorSanitizer (when the caller preloads
+# them for a library built with them). Tests named by -skip (tcltest
+# patterns) are skipped in both runs.
 
-set options [dict create -testdir {} -workdir {} -jobs 4 -timeout 300]
+set options [dict create -testdir {} -workdir {} -jobs 4 -timeout 300 -skip {}]
 while {[string match -* [lindex $argv 0]]} {
     set argv [lassign $argv option value]
-    if {![dict exists $options $option] || $value eq ""} {
+    if {![dict exists $options $option] || ($value eq "" && $option ne "-skip")} {
 	puts stderr "usage: [file tail [info script]] -testdir <dir> -workdir <dir>\
-		?-jobs <n>? ?-timeout <seconds>? <test file> ..."
+		?-jobs <n>? ?-timeout <seconds>? ?-skip <test names>? <test file> ..."
 	exit 2
     }
     dict set options $option $value
@@ -31,6 +34,7 @@ dict with options {
     set workDir [file normalize ${-workdir}]
     set maxJobs ${-jobs}
     set timeout ${-timeout}
+    set skip ${-skip}
 }
 set testFiles $argv
 if {$testFiles eq "" || $testDir eq "" || $workDir eq ""} {
@@ -75,13 +79,13 @@ proc CopyTests {files} {
 # where the tests keep their temporary files; what the process prints goes to
 # "output" there, tcltest's report to "report".
 proc StartRun {mode name} {
-    global workDir timeout running
+    global workDir timeout skip running
     set folder [file join $workDir $mode runs $name]
     file delete -force $folder
     file mkdir $folder
     set command [list timeout -k 10 $timeout [info nameofexecutable] \
 	    [file join $workDir $mode tests $name] \
-	    -verbose {body pass skip start error} \
+	    -verbose {body pass skip start error} -skip $skip \
 	    -outfile [file join $folder report] -tmpdir $folder \
 	    </dev/null 2>@1]
     cd $folder
@@ -158,12 +162,13 @@ proc NextRun {pairs} {
 # on), "details" maps failed tests to tcltest's account of the failure,
 # "reasons" maps skipped tests to the constraint that kept them from running,
 # "last" is the last test started, "loading" lists what load.tcl wrote,
-# "exit" tells how the process ended and "tail" holds its last words.
+# "exit" tells how the process ended, "tail" holds its last words and
+# "sanitizer" the first lines of the sanitizers' reports in its output.
 proc ReadRun {mode name} {
     global workDir outcome
     set folder [file join $workDir $mode runs $name]
     set run [dict create tests {} details {} reasons {} last {} loading {} \
-	    exit [dict get $outcome $mode $name exit] tail {}]
+	    exit [dict get $outcome $mode $name exit] tail {} sanitizer {}]
     set seen {}
     set failing {}
     foreach line [ReadLines [file join $folder report]] {
@@ -190,9 +195,13 @@ proc ReadRun {mode name} {
 	Record run seen $failing FAILED [join $block \n]
     }
     dict set run loading [ReadLines [file join $folder loading]]
+    set output [ReadLines [file join $folder output]]
     if {[dict get $run exit] ne "exit 0"} {
-	dict set run tail [lrange [ReadLines [file join $folder output]] end-7 end]
+	dict set run tail [lrange $output end-7 end]
     }
+    set reports [lsearch -all -inline -regexp $output \
+	    {^==[0-9]+==ERROR: AddressSanitizer|: runtime error: }]
+    dict set run sanitizer [lrange $reports 0 4]
     return $run
 }
 
@@ -342,6 +351,7 @@ set bothFailed {}
 set skipReasons {}
 set troubles {}
 set loadFailures {}
+set sanitized {}
 foreach name $testFiles {
     set plain [dict get $runs plain $name]
     set loaded [dict get $runs loaded $name]
@@ -377,6 +387,17 @@ foreach name $testFiles {
 	lappend troubles "$name (plain): no test ran" {}
 	set failed 1
     }
+    foreach mode {plain loaded} {
+	set reports [dict get $runs $mode $name sanitizer]
+	if {[llength $reports]} {
+	    lappend sanitized "$name ($mode):" {*}[lmap line $reports {
+		string cat "  | " $line
+	    }]
+	    if {$mode eq "loaded"} {
+		set failed 1
+	    }
+	}
+    }
     set loading [dict get $loaded loading]
     if {![llength $loading]} {
 	set loading [list "load.tcl did not run"]
@@ -406,6 +427,10 @@ if {[llength $troubles]} {
 	    puts [Indent [join $tail \n] "    | "]
 	}
     }
+}
+if {[llength $sanitized]} {
+    puts "\nSanitizer reports (a report in a loaded run fails the check):"
+    puts [Indent [join $sanitized \n] "  "]
 }
 if {[llength $bothFailed]} {
     puts "\nFailing in both runs (not caused by the packages):"
