@@ -23,6 +23,15 @@ if [ "${1:-}" = "--no-c" ]; then
     run_c=0
     shift
 fi
+# -quick also shortens the C part: two runs, sizes up to 100,000.
+c_reps=5
+c_filter=.
+for arg in "$@"; do
+    if [ "$arg" = "-quick" ]; then
+        c_reps=2
+        c_filter=-/1000000$
+    fi
+done
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF \
     -DMORVANE_BENCH=ON >/dev/null
 cmake --build build-bench -j"${MORVANE_JOBS:-$(nproc)}" >/dev/null
@@ -30,9 +39,10 @@ TCLLIBPATH="$PWD/build-bench" tclsh8.6 bench/run.tcl \
     -floor build-bench/bench/libbenchfloor.so -out build-bench/results "$@"
 if [ "$run_c" = 1 ] && [ -x build-bench/bench/morvane_cbench ]; then
     echo
-    echo "C-level benchmarks (Google Benchmark, median of 5 runs in random order;"
+    echo "C-level benchmarks (Google Benchmark, median of $c_reps runs in random order;"
     echo "ns per iteration: a Fill makes a container of n keys and frees it, a Find finds one key):"
-    build-bench/bench/morvane_cbench --benchmark_repetitions=5 \
+    build-bench/bench/morvane_cbench --benchmark_repetitions=$c_reps \
+        --benchmark_filter="$c_filter" \
         --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true \
         --benchmark_out=build-bench/results/cbench.csv \
