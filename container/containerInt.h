@@ -15,6 +15,7 @@
 /* Process-wide, set once by the first Morvanecontainer_Init. */
 extern int morvaneContainerSlot;
 extern const Tcl_ObjType *morvaneListObjType;
+extern const Tcl_ObjType *morvaneIntObjType;
 
 /* The "morvane::container" records of lists and of generic objects. */
 extern Morvane_ContainerInterface morvaneListContainer;

@@ -11,6 +11,7 @@
 
 int morvaneContainerSlot = 0;
 const Tcl_ObjType *morvaneListObjType = nullptr;
+const Tcl_ObjType *morvaneIntObjType = nullptr;
 
 namespace {
 const Morvane_ContainerStubs containerStubs = {
@@ -53,6 +54,7 @@ Morvanecontainer_Init(Tcl_Interp *interp)
     if (!initialised) {
 	initialised = 1;
 	morvaneListObjType = Tcl_GetObjType("list");
+	morvaneIntObjType = Tcl_GetObjType("int");
 	morvaneContainerSlot = Morvane_ObjTypeSetInterface(morvaneListObjType,
 		"morvane::container", &morvaneListContainer);
 	Morvane_InterfaceSetDefaultType(morvaneContainerSlot,

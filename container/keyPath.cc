@@ -8,7 +8,38 @@
 
 #include "containerInt.h"
 
+#include <climits>
+
 namespace {
+
+using Interface = Morvane_ContainerInterface;
+
+/*
+ * The container interface of the value when it has the operation; NULL
+ * with a message otherwise.
+ */
+template <typename Proc>
+inline Interface *
+ContainerWith(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Proc Interface::*procPtr, const char *method)
+{
+    Interface *interfacePtr = MorvaneContainerOf(interp, containerPtr);
+    if (interfacePtr && interfacePtr->*procPtr == nullptr) {
+	MorvaneMissingMethod(interp, containerPtr, method);
+	return nullptr;
+    }
+    return interfacePtr;
+}
+
+/* The element under the key (borrowed), or NULL with a message. */
+inline Tcl_Obj *
+ElementOf(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Obj *keyPtr)
+{
+    Interface *interfacePtr =
+	    ContainerWith(interp, containerPtr, &Interface::getProc, "get");
+    return interfacePtr ? interfacePtr->getProc(interp, containerPtr, keyPtr)
+	    : nullptr;
+}
 
 /*
  * A walk down a key path. Each value reached is held while the walk goes
@@ -31,16 +62,7 @@ public:
 
     /* The element under the key (borrowed), or NULL with a message. */
     Tcl_Obj *Get(Tcl_Obj *keyPtr) {
-	Morvane_ContainerInterface *containerPtr =
-		MorvaneContainerOf(interp_, currentPtr_);
-	if (containerPtr == nullptr) {
-	    return nullptr;
-	}
-	if (containerPtr->getProc == nullptr) {
-	    MorvaneMissingMethod(interp_, currentPtr_, "get");
-	    return nullptr;
-	}
-	return containerPtr->getProc(interp_, currentPtr_, keyPtr);
+	return ElementOf(interp_, currentPtr_, keyPtr);
     }
 
     /* Steps down through keyc keys; false on failure. */
@@ -77,26 +99,93 @@ private:
     Tcl_Obj *heldPtr_ = nullptr;
 };
 
-/*
- * Walks all keys but the last and returns the container interface of the
- * value reached when it has the operation; NULL with a message otherwise.
- */
-template <typename Proc>
-Morvane_ContainerInterface *
-ContainerForLastKey(Tcl_Interp *interp, KeyPath &path, int keyc,
-	Tcl_Obj *const keyv[], Proc Morvane_ContainerInterface::*procPtr,
-	const char *method)
+/* The element at the end of a key path of any length, borrowed. */
+[[gnu::noinline]] Tcl_Obj *
+ElementAtPath(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+	Tcl_Obj *const keyv[])
 {
+    KeyPath path(interp, containerPtr);
     if (keyc < 1 || !path.Descend(keyc - 1, keyv)) {
 	return nullptr;
     }
-    Morvane_ContainerInterface *interfacePtr =
-	    MorvaneContainerOf(interp, path.Current());
-    if (interfacePtr && interfacePtr->*procPtr == nullptr) {
-	MorvaneMissingMethod(interp, path.Current(), method);
-	return nullptr;
+    Tcl_Obj *elementPtr = path.Get(keyv[keyc - 1]);
+    if (elementPtr) {
+	path.Protect(elementPtr);
     }
-    return interfacePtr;
+    return elementPtr;
+}
+
+/* Applies the operation (set, unset or exists) to the key. */
+template <typename Proc, typename... Args>
+inline int
+ApplyToKey(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Obj *keyPtr,
+	Proc Interface::*procPtr, const char *method, Args... args)
+{
+    Interface *interfacePtr =
+	    ContainerWith(interp, containerPtr, procPtr, method);
+    if (interfacePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    return (interfacePtr->*procPtr)(interp, containerPtr, keyPtr, args...)
+	    ? TCL_ERROR : TCL_OK;
+}
+
+/* Walks all keys but the last, then applies the operation to the last. */
+template <typename Proc, typename... Args>
+[[gnu::noinline]] int
+ApplyAtPath(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+	Tcl_Obj *const keyv[], Proc Interface::*procPtr, const char *method,
+	Args... args)
+{
+    KeyPath path(interp, containerPtr);
+    if (keyc < 1 || !path.Descend(keyc - 1, keyv)) {
+	return TCL_ERROR;
+    }
+    return ApplyToKey(interp, path.Current(), keyv[keyc - 1], procPtr,
+	    method, args...);
+}
+
+/* The same; a single key, the common case, needs no walk. */
+template <typename Proc, typename... Args>
+inline int
+ApplyToLastKey(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+	Tcl_Obj *const keyv[], Proc Interface::*procPtr, const char *method,
+	Args... args)
+{
+    if (keyc == 1) {
+	return ApplyToKey(interp, containerPtr, keyv[0], procPtr, method,
+		args...);
+    }
+    return ApplyAtPath(interp, containerPtr, keyc, keyv, procPtr, method,
+	    args...);
+}
+
+/*
+ * Reads an index that is not an integer value yet: an integer word, or
+ * "end" or a prefix of it, stored as MORVANE_INDEX_END; otherwise Tcl's
+ * lookup message, extended. Out of line, so that reading an integer value
+ * needs no stack frame.
+ */
+[[gnu::noinline]] int
+OtherIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *indexPtr)
+{
+    static const char *const endTable[] = {"end", nullptr};
+    Tcl_WideInt wide;
+    if (Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK
+	    && wide >= INT_MIN && wide <= INT_MAX) {
+	*indexPtr = static_cast<int>(wide);
+	return TCL_OK;
+    }
+    int index;
+    if (Tcl_GetIndexFromObj(interp, objPtr, endTable, "index", 0, &index)
+	    == TCL_OK) {
+	*indexPtr = MORVANE_INDEX_END;
+	return TCL_OK;
+    }
+    if (interp) {
+	Tcl_AppendResult(interp, ", or a positive integer", (char *) nullptr);
+    }
+    return TCL_ERROR;
 }
 
 } // namespace
@@ -120,83 +209,56 @@ extern "C" {
 /*
  * Morvane_ContainerGetIndexFromObj --
  *
- *	Reads an index: any integer (negative ones count from the end), or
- *	"end" and its prefixes, stored as MORVANE_INDEX_END. Tcl's integer
- *	reading wraps values up to 2^32 - 1 into an int; such a value is not
- *	taken as an index, so that 4294967295 never reads as -1 (the last
- *	element) nor 2147483648 as "end".
+ *	Reads an index: any integer within the range of an int (negative
+ *	ones count from the end), or "end" and its prefixes, stored as
+ *	MORVANE_INDEX_END. Integers beyond that range are no index, so that
+ *	4294967295 never reads as -1 (the last element) nor 2147483648 as
+ *	"end", as they would through Tcl's wrapping int reading.
  */
 int
 Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	int *indexPtr)
 {
-    static const char *const endTable[] = {"end", nullptr};
-    int index;
-    Tcl_WideInt wide;
-
-    if (Tcl_GetIntFromObj(nullptr, objPtr, &index) == TCL_OK
-	    && Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK
-	    && wide == index) {
-	*indexPtr = index;
+    /* Most keys are integers already: those are read without a call. */
+    if (objPtr->typePtr == morvaneIntObjType
+	    && objPtr->internalRep.longValue >= INT_MIN
+	    && objPtr->internalRep.longValue <= INT_MAX) {
+	*indexPtr = static_cast<int>(objPtr->internalRep.longValue);
 	return TCL_OK;
     }
-    if (Tcl_GetIndexFromObj(interp, objPtr, endTable, "index", 0, &index)
-	    == TCL_OK) {
-	*indexPtr = MORVANE_INDEX_END;
-	return TCL_OK;
-    }
-    if (interp) {
-	Tcl_AppendResult(interp, ", or a positive integer", (char *) nullptr);
-    }
-    return TCL_ERROR;
+    return OtherIndexFromObj(interp, objPtr, indexPtr);
 }
 
 /*
  * Morvane_ContainerObjGet --
  *
  *	The element at the end of the key path, borrowed; NULL on failure.
+ *	A single key, the common case, needs no walk.
  */
 Tcl_Obj *
 Morvane_ContainerObjGet(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
 	Tcl_Obj *const keyv[])
 {
-    KeyPath path(interp, containerPtr);
-    if (keyc < 1 || !path.Descend(keyc - 1, keyv)) {
-	return nullptr;
+    if (keyc == 1) {
+	return ElementOf(interp, containerPtr, keyv[0]);
     }
-    Tcl_Obj *elementPtr = path.Get(keyv[keyc - 1]);
-    if (elementPtr) {
-	path.Protect(elementPtr);
-    }
-    return elementPtr;
+    return ElementAtPath(interp, containerPtr, keyc, keyv);
 }
 
 int
 Morvane_ContainerObjSet(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
 	Tcl_Obj *const keyv[], Tcl_Obj *valuePtr)
 {
-    KeyPath path(interp, containerPtr);
-    Morvane_ContainerInterface *lastPtr = ContainerForLastKey(interp, path,
-	    keyc, keyv, &Morvane_ContainerInterface::setProc, "set");
-    if (lastPtr == nullptr) {
-	return TCL_ERROR;
-    }
-    return lastPtr->setProc(interp, path.Current(), keyv[keyc - 1], valuePtr)
-	    ? TCL_ERROR : TCL_OK;
+    return ApplyToLastKey(interp, containerPtr, keyc, keyv,
+	    &Interface::setProc, "set", valuePtr);
 }
 
 int
 Morvane_ContainerObjUnset(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	int keyc, Tcl_Obj *const keyv[])
 {
-    KeyPath path(interp, containerPtr);
-    Morvane_ContainerInterface *lastPtr = ContainerForLastKey(interp, path,
-	    keyc, keyv, &Morvane_ContainerInterface::unsetProc, "unset");
-    if (lastPtr == nullptr) {
-	return TCL_ERROR;
-    }
-    return lastPtr->unsetProc(interp, path.Current(), keyv[keyc - 1])
-	    ? TCL_ERROR : TCL_OK;
+    return ApplyToLastKey(interp, containerPtr, keyc, keyv,
+	    &Interface::unsetProc, "unset");
 }
 
 /*
@@ -208,14 +270,8 @@ int
 Morvane_ContainerObjExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	int keyc, Tcl_Obj *const keyv[], int *existsPtr)
 {
-    KeyPath path(interp, containerPtr);
-    Morvane_ContainerInterface *lastPtr = ContainerForLastKey(interp, path,
-	    keyc, keyv, &Morvane_ContainerInterface::existsProc, "exists");
-    if (lastPtr == nullptr) {
-	return TCL_ERROR;
-    }
-    return lastPtr->existsProc(interp, path.Current(), keyv[keyc - 1],
-	    existsPtr) ? TCL_ERROR : TCL_OK;
+    return ApplyToLastKey(interp, containerPtr, keyc, keyv,
+	    &Interface::existsProc, "exists", existsPtr);
 }
 
 int

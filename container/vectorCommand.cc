@@ -32,9 +32,9 @@ GetVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
 }
 
 /*
- * A word that cannot begin with "-" without being made into a string:
- * a non-negative integer that has no string yet. Spares the option parser
- * from giving a string to every number that is appended.
+ * Whether the first word after the fixed ones may be an option, decided
+ * without a string for a non-negative integer that has none. Most calls
+ * have no options; this spares them the option parser.
  */
 bool
 MayBeOption(Tcl_Obj *objPtr)

@@ -129,7 +129,8 @@ VectorContainerSet(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *keyPtr,
 	    &index)) {
 	return TCL_ERROR;
     }
-    return Morvane_VectorObjSetElement(nullptr, vectorObj, index, valuePtr);
+    MorvaneReplaceElement(vectorPtr, index, valuePtr);
+    return TCL_OK;
 }
 
 int

@@ -46,6 +46,20 @@ MorvaneIsVector(Tcl_Obj *objPtr)
     return objPtr->typePtr == &morvaneVectorObjType.objType;
 }
 
+/*
+ * Stores the value in a slot in use. The new value gains its reference
+ * before the old one loses its own, so storing the element already there
+ * is safe.
+ */
+inline void
+MorvaneReplaceElement(Morvane_Vector *vectorPtr, int index, Tcl_Obj *valuePtr)
+{
+    Tcl_IncrRefCount(valuePtr);
+    Tcl_Obj *oldPtr = vectorPtr->elements[index];
+    vectorPtr->elements[index] = valuePtr;
+    Tcl_DecrRefCount(oldPtr);
+}
+
 /* Drops one hold on the record, freeing it with the last. */
 void MorvaneReleaseVector(Morvane_Vector *vectorPtr);
 

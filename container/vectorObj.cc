@@ -578,10 +578,7 @@ Morvane_VectorObjSetElement(Tcl_Interp *interp, Tcl_Obj *vectorObj,
 	    || !morvane::ResolveIndex(index, vectorPtr->length, &index)) {
 	return TCL_ERROR;
     }
-    Tcl_IncrRefCount(valuePtr);
-    Tcl_Obj *oldPtr = vectorPtr->elements[index];
-    vectorPtr->elements[index] = valuePtr;
-    Tcl_DecrRefCount(oldPtr);
+    MorvaneReplaceElement(vectorPtr, index, valuePtr);
     return TCL_OK;
 }
 

@@ -12,6 +12,8 @@
 #define MORVANE_BUILD_CORE
 #include "morvane.h"
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -23,8 +25,24 @@ extern const Morvane_HashAPIStubs morvaneHashAPIStubs;
 /* Tcl's "index" type, captured by Morvane_Init. */
 extern const Tcl_ObjType *morvaneIndexObjType;
 
-/* True for the library's own extended type records. */
-int MorvaneIsExtendedRecord(const Tcl_ObjType *typePtr);
+/* The address range of the library's own loaded image. */
+extern uintptr_t morvaneImageLow;
+extern uintptr_t morvaneImageHigh;
+
+/*
+ * True for the library's own extended type records: they lie inside the
+ * library's image and carry the magic word. A foreign type is never read
+ * beyond its five fields. Inline: every interface lookup asks.
+ */
+static inline int
+MorvaneIsExtendedRecord(const Tcl_ObjType *typePtr)
+{
+    uintptr_t address = (uintptr_t) typePtr;
+    return address >= morvaneImageLow
+	    && address + sizeof(Morvane_ObjType) <= morvaneImageHigh
+	    && ((const Morvane_ObjType *) typePtr)->magic
+		    == MORVANE_OBJTYPE_MAGIC;
+}
 
 /* The Tcl type an extended or side record stands for. */
 const Tcl_ObjType *MorvaneOriginalObjType(Morvane_ObjType *extendedPtr);
@@ -33,6 +51,12 @@ const Tcl_ObjType *MorvaneOriginalObjType(Morvane_ObjType *extendedPtr);
 void MorvaneInitTypeExtensions(void);
 int MorvaneInitInterpDataSlots(Tcl_Interp *interp);
 int MorvaneInitInterfaceSlots(Tcl_Interp *interp);
+
+/*
+ * Whether the value's string begins with c (not "{" nor "\\"); the string
+ * of a pure integer or list is made only when its type cannot tell.
+ */
+int MorvaneStringBeginsWith(Tcl_Obj *objPtr, char c);
 
 /* The slot numbers of the two interfaces the core itself knows. */
 extern int morvaneOpaqueInterfaceSlot;
@@ -56,6 +80,36 @@ static inline int
 MorvaneSlotNumber(const Morvane_TableSlotInfo *infoPtr)
 {
     return MORVANE_SLOT_NUMBER(infoPtr->generation, infoPtr->index);
+}
+
+/* The record of the slot if it is live, else NULL. */
+static inline Morvane_TableSlotInfo *
+MorvaneLiveSlot(Morvane_SlotTable *tablePtr, const Morvane_SlotRef *refPtr)
+{
+    int index = refPtr->index;
+    if (index < 0 || index >= tablePtr->count
+	    || index >= tablePtr->records.count) {
+	return NULL;
+    }
+    Morvane_TableSlotInfo *infoPtr =
+	    (Morvane_TableSlotInfo *) tablePtr->records.entries[index];
+    if (infoPtr == NULL || infoPtr->generation != refPtr->generation
+	    || infoPtr->index != index) {
+	return NULL;
+    }
+    return infoPtr;
+}
+
+/* The array's entry for the slot; NULL when the slot is not live. */
+static inline ClientData
+MorvaneSlotArrayEntry(Morvane_SlotTable *tablePtr,
+	Morvane_SlotArray *arrayPtr, const Morvane_SlotRef *refPtr)
+{
+    if (MorvaneLiveSlot(tablePtr, refPtr) == NULL
+	    || refPtr->index >= arrayPtr->count) {
+	return NULL;
+    }
+    return arrayPtr->entries[refPtr->index];
 }
 
 /* Both core slot tables use this generation limit. */

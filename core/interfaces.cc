@@ -24,20 +24,21 @@ int initialised = 0;
 Morvane_SlotTable interfaceSlots;
 Morvane_SlotArray genericInterfaces;	/* Generic implementations by slot. */
 const Tcl_ObjType *listObjType = nullptr;
+const Tcl_ObjType *intObjType = nullptr;
 
 inline InterfaceSlot *
 LiveSlot(int slot)
 {
     Morvane_SlotRef ref = MorvaneSlotRef(slot);
     return reinterpret_cast<InterfaceSlot *>(
-	    Morvane_GetSlot(&interfaceSlots, &ref));
+	    MorvaneLiveSlot(&interfaceSlots, &ref));
 }
 
 inline void *
 ArrayEntry(Morvane_SlotArray *arrayPtr, int slot)
 {
     Morvane_SlotRef ref = MorvaneSlotRef(slot);
-    return Morvane_SlotArrayGet(&interfaceSlots, arrayPtr, &ref);
+    return MorvaneSlotArrayEntry(&interfaceSlots, arrayPtr, &ref);
 }
 
 inline const char *
@@ -67,20 +68,16 @@ NotSupported(Tcl_Interp *interp, const char *message1, const char *typeName,
 	    (char *) nullptr);
 }
 
-/* The interface of a type record, or what the value offers through its
- * "morvane::generic" interface. */
+/* What the value offers through its type's "morvane::generic" interface,
+ * or NULL with the message that the type lacks the interface. */
 void *
-AnswerFromType(Tcl_Interp *interp, Tcl_Obj *objPtr, Morvane_ObjType *typePtr,
-	int slot)
+AnswerFromGeneric(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Morvane_ObjType *typePtr, int slot)
 {
-    void *interfacePtr = ArrayEntry(&typePtr->interfaces, slot);
-    if (interfacePtr) {
-	return interfacePtr;
-    }
     Morvane_GenericInterface *genericPtr = static_cast<Morvane_GenericInterface *>(
 	    ArrayEntry(&typePtr->interfaces, morvaneGenericInterfaceSlot));
     if (genericPtr) {
-	interfacePtr = genericPtr->getInterfaceProc(interp, objPtr, slot);
+	void *interfacePtr = genericPtr->getInterfaceProc(interp, objPtr, slot);
 	if (interfacePtr) {
 	    return interfacePtr;
 	}
@@ -90,36 +87,168 @@ AnswerFromType(Tcl_Interp *interp, Tcl_Obj *objPtr, Morvane_ObjType *typePtr,
     return nullptr;
 }
 
+/* The interface of a type record, or what the value offers through its
+ * "morvane::generic" interface. */
+inline void *
+AnswerFromType(Tcl_Interp *interp, Tcl_Obj *objPtr, Morvane_ObjType *typePtr,
+	int slot)
+{
+    void *interfacePtr = ArrayEntry(&typePtr->interfaces, slot);
+    return interfacePtr ? interfacePtr
+	    : AnswerFromGeneric(interp, objPtr, typePtr, slot);
+}
+
+/* The elements of a list value that has no string. */
+bool
+PureListElements(Tcl_Obj *objPtr, int *objcPtr, Tcl_Obj ***objvPtr)
+{
+    return objPtr->bytes == nullptr && objPtr->typePtr == listObjType
+	    && Tcl_ListObjGetElements(nullptr, objPtr, objcPtr, objvPtr)
+		    == TCL_OK;
+}
+
 /*
  * Whether the value's string may be the name of an opaque object, decided
- * without making the string of a pure list: a list's string begins with its
- * first element's (possibly quoted) form and ends with its last one's, so
- * unless those begin with "<" and end with ">" it is no name.
+ * without making the string of a pure list unless it may: a list's string
+ * ends with its last element's (possibly quoted) form, so unless that ends
+ * with ">" it is no name.
  */
 bool
 MayNameOpaque(Tcl_Obj *objPtr)
 {
-    if (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
-	int objc;
-	Tcl_Obj **objv;
-	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
-		|| objc == 0) {
-	    return objc != 0;
-	}
-	int length;
-	const char *first = Tcl_GetStringFromObj(objv[0], &length);
-	if (length == 0 || first[0] != '<') {
+    int objc;
+    Tcl_Obj **objv;
+    if (PureListElements(objPtr, &objc, &objv)) {
+	if (objc == 0) {
 	    return false;
 	}
+	int length;
 	const char *last = Tcl_GetStringFromObj(objv[objc - 1], &length);
-	return length > 0 && last[length - 1] == '>';
+	if (length == 0 || last[length - 1] != '>') {
+	    return false;
+	}
     }
-    return true;
+    return MorvaneStringBeginsWith(objPtr, '<');
+}
+
+/*
+ * The interface of a value that is not of an opaque type: a value that
+ * wraps an opaque value (a command object) and a string that names a live
+ * opaque object are first turned back into that value and answer from its
+ * type; any other value is converted to the slot's default type. Kept out
+ * of line, so that the lookup on an opaque value needs no stack frame.
+ */
+[[gnu::noinline]] void *
+AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
+{
+    const Tcl_ObjType *typePtr = objPtr->typePtr;
+    Morvane_ObjType *extendedPtr = Morvane_GetExtendedObjType(typePtr);
+    if (extendedPtr) {
+	Morvane_OpaqueInterface *opaquePtr =
+		static_cast<Morvane_OpaqueInterface *>(ArrayEntry(
+			&extendedPtr->interfaces, morvaneOpaqueInterfaceSlot));
+	if (opaquePtr) {
+	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, nullptr)
+		    == TCL_OK) {
+		return AnswerFromType(interp, objPtr,
+			Morvane_ExtendObjType(objPtr->typePtr), slot);
+	    }
+	    if (objPtr->typePtr == typePtr) {
+		return nullptr;
+	    }
+	    /* It wrapped nothing and let go of its type (a word that Tcl
+	     * resolved as a plain command name): a plain value. */
+	}
+    }
+
+    if (MayNameOpaque(objPtr)) {
+	Morvane_OpaqueObject *opaque = Morvane_IsOpaqueObject(objPtr);
+	if (opaque) {
+	    Morvane_ObjType *opaqueTypePtr =
+		    Morvane_GetExtendedObjType(opaque->typePtr);
+	    if (opaqueTypePtr == nullptr) {
+		Tcl_Panic("Opaque type does not have any interfaces");
+	    }
+	    Morvane_OpaqueInterface *opaquePtr =
+		    static_cast<Morvane_OpaqueInterface *>(ArrayEntry(
+			    &opaqueTypePtr->interfaces,
+			    morvaneOpaqueInterfaceSlot));
+	    if (opaquePtr == nullptr) {
+		Tcl_Panic("opaque type \"%s\" does not support opaque "
+			"interface", opaque->typePtr->name);
+	    }
+	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, opaque)
+		    != TCL_OK) {
+		return nullptr;
+	    }
+	    return AnswerFromType(interp, objPtr, opaqueTypePtr, slot);
+	}
+    }
+
+    InterfaceSlot *slotPtr = LiveSlot(slot);
+    if (slotPtr == nullptr) {
+	return nullptr;
+    }
+    Morvane_ObjType *defaultPtr = slotPtr->defaultType;
+    const char *name = SlotName(slot);
+    if (defaultPtr == nullptr) {
+	if (interp) {
+	    Tcl_AppendResult(interp, "no default type set for \"", name,
+		    "\" interface", (char *) nullptr);
+	}
+	return nullptr;
+    }
+    const Tcl_ObjType *targetPtr = MorvaneOriginalObjType(defaultPtr);
+    if (objPtr->typePtr != targetPtr) {
+	if (Tcl_ConvertToType(nullptr, objPtr, targetPtr) != TCL_OK) {
+	    if (interp) {
+		Tcl_AppendResult(interp, "cannot convert object to the default \"",
+			name, "\" interface type \"", defaultPtr->objType.name,
+			"\"", (char *) nullptr);
+	    }
+	    return nullptr;
+	}
+    }
+    void *interfacePtr = ArrayEntry(&defaultPtr->interfaces, slot);
+    if (interfacePtr == nullptr) {
+	Tcl_Panic("default type does not support interface");
+    }
+    return interfacePtr;
 }
 
 } // namespace
 
 extern "C" {
+
+/*
+ * MorvaneStringBeginsWith --
+ *
+ *	Whether the value's string begins with the character, which is none
+ *	of those that quote list elements ("{", "\\"). A value without a
+ *	string keeps it that way when its type tells the answer: a pure
+ *	integer's string begins with "-" exactly when it is negative, and
+ *	otherwise with a digit; a pure list's begins with its first
+ *	element's, or with the brace or backslash that quotes that element,
+ *	so it cannot begin with the character unless the first element's
+ *	string does (an empty list's string is empty). In every other case
+ *	the string is made and read.
+ */
+int
+MorvaneStringBeginsWith(Tcl_Obj *objPtr, char c)
+{
+    if (objPtr->bytes == nullptr) {
+	if (objPtr->typePtr == intObjType && (c < '0' || c > '9')) {
+	    return c == '-' && objPtr->internalRep.longValue < 0;
+	}
+	int objc;
+	Tcl_Obj **objv;
+	if (PureListElements(objPtr, &objc, &objv)
+		&& (objc == 0 || !MorvaneStringBeginsWith(objv[0], c))) {
+	    return 0;
+	}
+    }
+    return Tcl_GetString(objPtr)[0] == c;
+}
 
 int morvaneOpaqueInterfaceSlot = 0;
 int morvaneGenericInterfaceSlot = 0;
@@ -136,6 +265,7 @@ MorvaneInitInterfaceSlots(Tcl_Interp *)
 	morvaneGenericInterfaceSlot =
 		Morvane_InterfaceGetSlot("morvane::generic");
 	listObjType = Tcl_GetObjType("list");
+	intObjType = Tcl_GetObjType("int");
     }
     return TCL_OK;
 }
@@ -285,83 +415,14 @@ Morvane_InterfaceGetFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
 {
     const Tcl_ObjType *typePtr = objPtr->typePtr;
 
-    if (Morvane_IsOpaqueObjType(nullptr, typePtr)) {
-	return AnswerFromType(interp, objPtr, reinterpret_cast<Morvane_ObjType *>(
-		const_cast<Tcl_ObjType *>(typePtr)), slot);
-    }
-
-    Morvane_ObjType *extendedPtr = Morvane_GetExtendedObjType(typePtr);
-    if (extendedPtr) {
-	Morvane_OpaqueInterface *opaquePtr =
-		static_cast<Morvane_OpaqueInterface *>(ArrayEntry(
-			&extendedPtr->interfaces, morvaneOpaqueInterfaceSlot));
-	if (opaquePtr) {
-	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, nullptr)
-		    == TCL_OK) {
-		return AnswerFromType(interp, objPtr,
-			Morvane_ExtendObjType(objPtr->typePtr), slot);
-	    }
-	    if (objPtr->typePtr == typePtr) {
-		return nullptr;
-	    }
-	    /* It wrapped nothing and let go of its type (a word that Tcl
-	     * resolved as a plain command name): a plain value. */
+    if (MorvaneIsExtendedRecord(typePtr)) {
+	Morvane_ObjType *ownPtr = reinterpret_cast<Morvane_ObjType *>(
+		const_cast<Tcl_ObjType *>(typePtr));
+	if (ownPtr->isOpaque) {
+	    return AnswerFromType(interp, objPtr, ownPtr, slot);
 	}
     }
-
-    if (MayNameOpaque(objPtr)) {
-	Morvane_OpaqueObject *opaque = Morvane_IsOpaqueObject(objPtr);
-	if (opaque) {
-	    Morvane_ObjType *opaqueTypePtr =
-		    Morvane_GetExtendedObjType(opaque->typePtr);
-	    if (opaqueTypePtr == nullptr) {
-		Tcl_Panic("Opaque type does not have any interfaces");
-	    }
-	    Morvane_OpaqueInterface *opaquePtr =
-		    static_cast<Morvane_OpaqueInterface *>(ArrayEntry(
-			    &opaqueTypePtr->interfaces,
-			    morvaneOpaqueInterfaceSlot));
-	    if (opaquePtr == nullptr) {
-		Tcl_Panic("opaque type \"%s\" does not support opaque "
-			"interface", opaque->typePtr->name);
-	    }
-	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, opaque)
-		    != TCL_OK) {
-		return nullptr;
-	    }
-	    return AnswerFromType(interp, objPtr, opaqueTypePtr, slot);
-	}
-    }
-
-    InterfaceSlot *slotPtr = LiveSlot(slot);
-    if (slotPtr == nullptr) {
-	return nullptr;
-    }
-    Morvane_ObjType *defaultPtr = slotPtr->defaultType;
-    const char *name = SlotName(slot);
-    if (defaultPtr == nullptr) {
-	if (interp) {
-	    Tcl_AppendResult(interp, "no default type set for \"", name,
-		    "\" interface", (char *) nullptr);
-	}
-	return nullptr;
-    }
-    const Tcl_ObjType *targetPtr = MorvaneOriginalObjType(defaultPtr);
-    if (objPtr->typePtr != targetPtr) {
-	if (Tcl_ConvertToType(nullptr, objPtr, targetPtr) != TCL_OK) {
-	    if (interp) {
-		Tcl_AppendResult(interp, "cannot convert object to the default \"",
-			name, "\" interface type \"", defaultPtr->objType.name,
-			"\"", (char *) nullptr);
-	    }
-	    return nullptr;
-	}
-    }
-    void *interfacePtr = ArrayEntry(&defaultPtr->interfaces, slot);
-    if (interfacePtr == nullptr) {
-	Tcl_Panic("default type does not support interface");
-    }
-    return interfacePtr;
+    return AnswerOtherValue(interp, objPtr, slot);
 }
 
 } // extern "C"

@@ -153,11 +153,10 @@ Morvane_ParseOptions(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 {
     int optionFlags = 0;
     int i = 0;
-    while (i < objc) {
+    /* An argument that is a list or a number keeps its form: no string
+     * is made for it to see that it is no option. */
+    while (i < objc && MorvaneStringBeginsWith(objv[i], '-')) {
 	const char *word = Tcl_GetString(objv[i]);
-	if (word[0] != '-') {
-	    break;
-	}
 	if (std::strcmp(word, "--") == 0) {
 	    i++;
 	    break;

@@ -14,17 +14,6 @@
 
 namespace {
 
-inline Morvane_TableSlotInfo *
-RecordAt(Morvane_SlotTable *tablePtr, int index)
-{
-    if (index < 0 || index >= tablePtr->count
-	    || index >= tablePtr->records.count) {
-	return nullptr;
-    }
-    return static_cast<Morvane_TableSlotInfo *>(
-	    tablePtr->records.entries[index]);
-}
-
 /* Zeroes the part of a record that belongs to the table's user. */
 inline void
 ClearUserPart(Morvane_SlotTable *tablePtr, Morvane_TableSlotInfo *infoPtr)
@@ -156,12 +145,7 @@ Morvane_CreateSlot(Morvane_SlotTable *tablePtr, const void *key, int *newPtr)
 Morvane_TableSlotInfo *
 Morvane_GetSlot(Morvane_SlotTable *tablePtr, Morvane_SlotRef *refPtr)
 {
-    Morvane_TableSlotInfo *infoPtr = RecordAt(tablePtr, refPtr->index);
-    if (infoPtr == nullptr || infoPtr->generation != refPtr->generation
-	    || infoPtr->index != refPtr->index) {
-	return nullptr;
-    }
-    return infoPtr;
+    return MorvaneLiveSlot(tablePtr, refPtr);
 }
 
 void
@@ -207,11 +191,7 @@ ClientData
 Morvane_SlotArrayGet(Morvane_SlotTable *tablePtr, Morvane_SlotArray *arrayPtr,
 	Morvane_SlotRef *refPtr)
 {
-    if (Morvane_GetSlot(tablePtr, refPtr) == nullptr
-	    || refPtr->index >= arrayPtr->count) {
-	return nullptr;
-    }
-    return arrayPtr->entries[refPtr->index];
+    return MorvaneSlotArrayEntry(tablePtr, arrayPtr, refPtr);
 }
 
 void

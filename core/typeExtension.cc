@@ -33,10 +33,6 @@ Tcl_HashTable typeExtensions;	/* Tcl_ObjType * -> SideRecord. */
 const Tcl_ObjType *lastTypePtr = nullptr;
 Morvane_ObjType *lastSidePtr = nullptr;
 
-/* The address range of the loaded image that holds this file. */
-uintptr_t imageLow = 0;
-uintptr_t imageHigh = 0;
-
 /* Keeps the load segments' range of the object that holds `data`. */
 int
 FindImage(struct dl_phdr_info *info, size_t, void *data)
@@ -59,16 +55,16 @@ FindImage(struct dl_phdr_info *info, size_t, void *data)
     if (probe < low || probe >= high) {
 	return 0;
     }
-    imageLow = low;
-    imageHigh = high;
+    morvaneImageLow = low;
+    morvaneImageHigh = high;
     return 1;
 }
 
 void
 LocateOwnImage()
 {
-    dl_iterate_phdr(FindImage, reinterpret_cast<void *>(&imageLow));
-    if (imageHigh <= imageLow) {
+    dl_iterate_phdr(FindImage, reinterpret_cast<void *>(&morvaneImageLow));
+    if (morvaneImageHigh <= morvaneImageLow) {
 	Tcl_Panic("cannot locate the library's own image");
     }
 }
@@ -77,16 +73,9 @@ LocateOwnImage()
 
 extern "C" {
 
-/* True when the record is one of the library's own extended records. */
-int
-MorvaneIsExtendedRecord(const Tcl_ObjType *typePtr)
-{
-    uintptr_t address = reinterpret_cast<uintptr_t>(typePtr);
-    return address >= imageLow
-	    && address + sizeof(Morvane_ObjType) <= imageHigh
-	    && reinterpret_cast<const Morvane_ObjType *>(typePtr)->magic
-		    == MORVANE_OBJTYPE_MAGIC;
-}
+/* The address range of the loaded image that holds this file. */
+uintptr_t morvaneImageLow = 0;
+uintptr_t morvaneImageHigh = 0;
 
 void
 MorvaneInitTypeExtensions(void)

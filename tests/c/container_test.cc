@@ -8,6 +8,8 @@
 #include "container_fixture.h"
 #include "container/containerInt.h"
 
+#include <climits>
+
 namespace {
 
 using ContainerList = ContainerTest;
@@ -27,6 +29,25 @@ TEST_F(ContainerList, IndexWords)
 	EXPECT_EQ(Morvane_ContainerGetIndexFromObj(interp, Str(c.word), &index),
 		TCL_OK) << c.word;
 	EXPECT_EQ(index, c.index) << c.word;
+    }
+
+    /* Integer values, read without their strings, within the same range. */
+    struct Value {
+	Tcl_WideInt value;
+	int code, index;
+    } values[] = {
+	{7, TCL_OK, 7}, {-1, TCL_OK, -1}, {INT_MAX, TCL_OK, INT_MAX},
+	{INT_MIN, TCL_OK, MORVANE_INDEX_END},
+	{Tcl_WideInt(INT_MAX) + 1, TCL_ERROR, 12345},
+	{Tcl_WideInt(UINT_MAX), TCL_ERROR, 12345},
+	{-Tcl_WideInt(UINT_MAX), TCL_ERROR, 12345},
+    };
+    for (const Value &v : values) {
+	int index = 12345;
+	Tcl_Obj *valuePtr = Hold(Tcl_NewWideIntObj(v.value));
+	EXPECT_EQ(Morvane_ContainerGetIndexFromObj(nullptr, valuePtr, &index),
+		v.code) << v.value;
+	EXPECT_EQ(index, v.index) << v.value;
     }
     int index = 12345;
     Tcl_ResetResult(interp);

@@ -228,6 +228,13 @@ TEST_F(InterfacesTest, OpaqueValuesAnswerThroughTheirType)
 	    "\"test::other\" interface");
     EXPECT_EQ(ErrorCode(), "MORVANE {INTERFACENOT SUPPORTED} test::other");
 
+    /* A number of no live slot finds nothing, though the type's array has
+     * an entry at its index. */
+    int stale = MORVANE_SLOT_NUMBER(MORVANE_SLOT_GENERATION(slot) + 1,
+	    MORVANE_SLOT_INDEX(slot));
+    EXPECT_EQ(Morvane_InterfaceGetFromObj(interp, box, stale), nullptr);
+    EXPECT_EQ(Morvane_InterfaceGetFromObj(interp, box, 0), nullptr);
+
     EXPECT_EQ(Morvane_InterfaceGetFromObjType(interp, Tcl_GetObjType("int"),
 	    other), nullptr);
     EXPECT_EQ(Result(), "interface \"test::other\" not supported");

@@ -137,6 +137,67 @@ TEST_F(InterpTest, ParseOptionsReadsLeadingOptions)
     }
 }
 
+/*
+ * Words that have no string yet are read as their strings would be read.
+ * Those that turn out to be no option keep no string, unless only their
+ * string can tell (a list whose first element begins with "-").
+ */
+TEST_F(InterpTest, ParseOptionsReadsValuesWithoutStrings)
+{
+    const Morvane_Option options[] = {{"-contents", 1, 1}, {nullptr, 0, 0}};
+    auto str = [](const char *s) { return Tcl_NewStringObj(s, -1); };
+    auto list = [](std::vector<Tcl_Obj *> elements) {
+	return Tcl_NewListObj(static_cast<int>(elements.size()),
+		elements.data());
+    };
+    struct Case {
+	const char *what;
+	std::vector<Tcl_Obj *> words;
+	int code, argIndex, flags;
+	const char *message;
+	bool keepsNoString;	/* The words from argIndex on. */
+    } cases[] = {
+	{"numbers", {list({Tcl_NewIntObj(1), Tcl_NewIntObj(-2)})},
+		TCL_OK, 0, 0, "", true},
+	{"after an option", {str("-contents"), list({Tcl_NewIntObj(1)})},
+		TCL_OK, 1, 1, "", true},
+	{"empty", {list({})}, TCL_OK, 0, 0, "", true},
+	{"a number", {Tcl_NewIntObj(5), str("-x")}, TCL_OK, 0, 0, "", true},
+	{"nested lists", {list({list({str("a")}), str("-b")})},
+		TCL_OK, 0, 0, "", true},
+	{"a braced first element", {list({str("-a b")})},
+		TCL_OK, 0, 0, "", false},
+	{"a nested option", {list({list({str("-c")})})},
+		TCL_OK, 1, 1, "", true},
+	{"a list that reads --", {list({str("--")}), str("-x")},
+		TCL_OK, 1, 0, "", true},
+	{"a negative number", {Tcl_NewIntObj(-5)}, TCL_ERROR, -1, -1,
+		"bad option \"-5\": must be -contents", true},
+	{"a list read as a word", {list({str("-x"), str("y")})}, TCL_ERROR,
+		-1, -1, "bad option \"-x y\": must be -contents", true},
+    };
+    for (const Case &c : cases) {
+	std::vector<ObjRef> held;
+	std::vector<bool> hadString;
+	for (Tcl_Obj *w : c.words) {
+	    held.emplace_back(w);
+	    hadString.push_back(w->bytes != nullptr);
+	}
+	int argIndex = -1, flags = -1;
+	Tcl_ResetResult(interp);
+	EXPECT_EQ(Morvane_ParseOptions(interp, static_cast<int>(c.words.size()),
+		c.words.data(), options, "option", 0, &argIndex, &flags),
+		c.code) << c.what;
+	EXPECT_EQ(argIndex, c.argIndex) << c.what;
+	EXPECT_EQ(flags, c.flags) << c.what;
+	EXPECT_EQ(Result(), c.message) << c.what;
+	for (size_t i = argIndex < 0 ? c.words.size() : argIndex;
+		c.keepsNoString && i < c.words.size(); i++) {
+	    EXPECT_EQ(c.words[i]->bytes != nullptr, hadString[i]) << c.what;
+	}
+    }
+}
+
 TEST_F(InterpTest, WrongTypeErrorNamesBothTypes)
 {
     Tcl_SetResult(interp, const_cast<char *>("old"), TCL_STATIC);
