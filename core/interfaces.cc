@@ -91,10 +91,31 @@ AnswerFromType(Tcl_Interp *interp, Tcl_Obj *objPtr, Morvane_ObjType *typePtr,
 }
 
 /*
+ * Whether a word of a pure list's string could be the word of a generated
+ * name, and what that word's string is; a name's words hold no space and
+ * need no quoting, so an element that is itself a pure list can only match
+ * through its single element. Deep nesting is walked, never stringified.
+ */
+const char *
+WordOf(Tcl_Obj *objPtr, int *lengthPtr)
+{
+    while (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
+	int objc;
+	Tcl_Obj **objv;
+	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
+		|| objc != 1) {
+	    return nullptr;
+	}
+	objPtr = objv[0];
+    }
+    return Tcl_GetStringFromObj(objPtr, lengthPtr);
+}
+
+/*
  * Whether the value's string may be the name of an opaque object, decided
- * without making the string of a pure list: a list's string begins with its
- * first element's (possibly quoted) form and ends with its last one's, so
- * unless those begin with "<" and end with ">" it is no name.
+ * without making the string of a pure list. A generated name, "<type 0x...>",
+ * reads as a list of two words, so a pure list can name an object only if it
+ * has two elements whose strings begin with "<" and end with ">".
  */
 bool
 MayNameOpaque(Tcl_Obj *objPtr)
@@ -103,16 +124,16 @@ MayNameOpaque(Tcl_Obj *objPtr)
 	int objc;
 	Tcl_Obj **objv;
 	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
-		|| objc == 0) {
-	    return objc != 0;
-	}
-	int length;
-	const char *first = Tcl_GetStringFromObj(objv[0], &length);
-	if (length == 0 || first[0] != '<') {
+		|| objc != 2) {
 	    return false;
 	}
-	const char *last = Tcl_GetStringFromObj(objv[objc - 1], &length);
-	return length > 0 && last[length - 1] == '>';
+	int length;
+	const char *first = WordOf(objv[0], &length);
+	if (first == nullptr || length == 0 || first[0] != '<') {
+	    return false;
+	}
+	const char *last = WordOf(objv[1], &length);
+	return last != nullptr && length > 0 && last[length - 1] == '>';
     }
     return true;
 }

@@ -15,7 +15,9 @@
 #   --sanitize    the library comes from build-asan/ (built with
 #                 AddressSanitizer and UndefinedBehaviorSanitizer, which are
 #                 preloaded into both runs), and a sanitizer report in a
-#                 loaded run fails the check.
+#                 loaded run fails the check; with --test-shell, the test
+#                 shell is built with AddressSanitizer and with malloc as
+#                 Tcl's allocator (build/tclsuite/test-shell-asan).
 #
 # The test files come from Debian's tcl8.6 source package, fetched once into
 # build/tclsuite/source (as root: deb-src is enabled when it is missing);
@@ -141,12 +143,21 @@ work=$cache/work
 compare tclsh8.6 || status=1
 if [ $test_shell = 1 ]; then
     shell=$cache/test-shell
+    build_env=()
+    if [ $sanitize = 1 ]; then
+        # Tcl itself instrumented, its allocator plain malloc: the sanitizer
+        # then sees every Tcl_Obj and block the library touches.
+        shell=$cache/test-shell-asan
+        build_env=(CFLAGS="-g -O1 -DPURIFY -fsanitize=address -fno-omit-frame-pointer"
+            LDFLAGS=-fsanitize=address ASAN_OPTIONS=detect_leaks=0)
+    fi
     if [ ! -x "$shell/tcltest" ]; then
         echo "building Tcl's test shell in $shell"
         rm -rf "$shell"
         mkdir -p "$shell"
-        (cd "$shell" && "$tests/../unix/configure" --enable-shared >configure.log \
-            && make -j"$jobs" tcltest >make.log 2>&1) || {
+        (cd "$shell" && env "${build_env[@]}" "$tests/../unix/configure" \
+            --enable-shared >configure.log \
+            && env "${build_env[@]}" make -j"$jobs" tcltest >make.log 2>&1) || {
             echo "Tcl's test shell did not build: see $shell/*.log" >&2
             exit 1
         }
