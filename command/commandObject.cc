@@ -42,6 +42,8 @@ struct CommandObjRecord {
     const Tcl_ObjType *savedTypePtr;	/* The word's own type. */
     void *savedPtr1;			/* And its two internal words. */
     void *savedPtr2;
+    Tcl_ObjCmdProc *nreInvokeProc;	/* The saved type's non-recursive
+					 * invoke procedure, or NULL. */
 };
 
 Tcl_ObjType savedCmdNameType;	/* Tcl's own five fields. */
@@ -52,9 +54,10 @@ const char kDispatcherName[] = "::morvane::_commandObject_";
 
 int CommandObjectNRCmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]);
 
-/* The command-object record of a "cmdName" word, or NULL. */
+/* The command-object record of a "cmdName" word, or NULL; the word's
+ * second internal word is not looked at. */
 inline CommandObjRecord *
-RecordOf(Tcl_Obj *objPtr)
+RecordInWord(const Tcl_Obj *objPtr)
 {
     if (objPtr->typePtr != morvaneCmdNameType) {
 	return nullptr;
@@ -65,7 +68,15 @@ RecordOf(Tcl_Obj *objPtr)
 	    || recPtr->magic != kRecordMagic) {
 	return nullptr;
     }
-    if (objPtr->internalRep.twoPtrValue.ptr2 != nullptr) {
+    return recPtr;
+}
+
+/* The command-object record of a "cmdName" word, or NULL. */
+inline CommandObjRecord *
+RecordOf(Tcl_Obj *objPtr)
+{
+    CommandObjRecord *recPtr = RecordInWord(objPtr);
+    if (recPtr && objPtr->internalRep.twoPtrValue.ptr2 != nullptr) {
 	Tcl_Panic("\"cmdName\" type has been extended");
     }
     return recPtr;
@@ -97,6 +108,26 @@ StillSaved(const Tcl_Obj *objPtr, const CommandObjRecord *recPtr)
     return objPtr->typePtr == recPtr->savedTypePtr
 	    && objPtr->internalRep.twoPtrValue.ptr1 == recPtr->savedPtr1
 	    && objPtr->internalRep.twoPtrValue.ptr2 == recPtr->savedPtr2;
+}
+
+/*
+ * The non-recursive command interface of a type, or NULL. Interfaces are
+ * set once per process, when their packages are first initialised, before
+ * any value of the type exists: the last answer is kept.
+ */
+const Tcl_ObjType *lastNRETypePtr = nullptr;
+Morvane_CommandInterface *lastNREPtr = nullptr;
+
+inline Morvane_CommandInterface *
+NREInterfaceOf(const Tcl_ObjType *typePtr)
+{
+    if (typePtr != lastNRETypePtr) {
+	lastNREPtr = static_cast<Morvane_CommandInterface *>(
+		Morvane_InterfaceGetFromObjType(nullptr, typePtr,
+			morvaneNRECommandSlot));
+	lastNRETypePtr = typePtr;
+    }
+    return lastNREPtr;
 }
 
 /*
@@ -147,6 +178,8 @@ MakeCommandObj(Tcl_Obj *objPtr, Command *cmdPtr, Namespace *nsPtr,
     recPtr->savedTypePtr = objPtr->typePtr;
     recPtr->savedPtr1 = objPtr->internalRep.twoPtrValue.ptr1;
     recPtr->savedPtr2 = objPtr->internalRep.twoPtrValue.ptr2;
+    Morvane_CommandInterface *nrePtr = NREInterfaceOf(objPtr->typePtr);
+    recPtr->nreInvokeProc = nrePtr ? nrePtr->invokeProc : nullptr;
     Attach(objPtr, recPtr);
 }
 
@@ -420,26 +453,6 @@ CommandObjectDone(ClientData data[], Tcl_Interp *, int result)
     return result;
 }
 
-/*
- * The non-recursive command interface of a type, or NULL. Interfaces are
- * set once per process, when their packages are first initialised, before
- * any value of the type exists: the last answer is kept.
- */
-const Tcl_ObjType *lastNRETypePtr = nullptr;
-Morvane_CommandInterface *lastNREPtr = nullptr;
-
-inline Morvane_CommandInterface *
-NREInterfaceOf(const Tcl_ObjType *typePtr)
-{
-    if (typePtr != lastNRETypePtr) {
-	lastNREPtr = static_cast<Morvane_CommandInterface *>(
-		Morvane_InterfaceGetFromObjType(nullptr, typePtr,
-			morvaneNRECommandSlot));
-	lastNRETypePtr = typePtr;
-    }
-    return lastNREPtr;
-}
-
 /* The command interface of a value, the non-recursive one preferred. */
 Morvane_CommandInterface *
 CommandInterfaceOf(Tcl_Interp *interp, Tcl_Obj *valuePtr)
@@ -539,16 +552,15 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 }
 
 /*
- * CommandObjectNRCmd --
- *
- *	The dispatcher, as Tcl's engine runs it. A value with the
- *	non-recursive interface is called through it directly (so that the
- *	call can yield); any other has its own representation put back for
- *	its command interface, and CommandObjectDone makes it a command object
- *	again.
+ * The dispatcher's less common cases: a word that Tcl resolved itself, and
+ * values without the non-recursive interface, whose own representation is
+ * put back for their command interface (CommandObjectDone makes them
+ * command objects again). Kept out of line with the dispatcher's own
+ * signature, so that the common case saves no registers and moves no
+ * arguments.
  */
-int
-CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
+[[gnu::noipa]] int
+DispatchOtherWord(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
     Tcl_Obj *wordPtr = objv[0];
@@ -560,18 +572,13 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
 	    return result;
 	}
     }
-    /*
-     * A value with the non-recursive interface is called with its record
-     * and stays a command object during the call (it holds its record for
-     * the call itself), so that nothing is left to do afterwards.
-     */
-    Morvane_CommandInterface *commandPtr = NREInterfaceOf(recPtr->savedTypePtr);
-    if (commandPtr) {
-	return commandPtr->invokeProc(recPtr->savedPtr1, interp, objc, objv);
+    if (recPtr->nreInvokeProc) {
+	return recPtr->nreInvokeProc(recPtr->savedPtr1, interp, objc, objv);
     }
     Detach(wordPtr, recPtr);
-    commandPtr = static_cast<Morvane_CommandInterface *>(
-	    Morvane_InterfaceGetFromObj(interp, wordPtr, morvaneCommandSlot));
+    Morvane_CommandInterface *commandPtr =
+	    static_cast<Morvane_CommandInterface *>(Morvane_InterfaceGetFromObj(
+		    interp, wordPtr, morvaneCommandSlot));
     Tcl_IncrRefCount(wordPtr);
     Tcl_NRAddCallback(interp, CommandObjectDone, wordPtr, recPtr, nullptr,
 	    nullptr);
@@ -588,6 +595,29 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
     return commandPtr->invokeProc(nullptr, interp, objc, objv);
+}
+
+/*
+ * CommandObjectNRCmd --
+ *
+ *	The dispatcher, as Tcl's engine runs it. A value with the
+ *	non-recursive interface is called through it directly, with its
+ *	record, so that the call can yield; it stays a command object during
+ *	the call (it holds its record for the call itself), and nothing is
+ *	left to do afterwards. That case is the common one and takes a few
+ *	loads and a jump (the procedure was found when the word was
+ *	resolved); the others are DispatchOtherWord's.
+ */
+int
+CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    const CommandObjRecord *recPtr = RecordInWord(objv[0]);
+    if (recPtr && recPtr->nreInvokeProc
+	    && objv[0]->internalRep.twoPtrValue.ptr2 == nullptr) {
+	return recPtr->nreInvokeProc(recPtr->savedPtr1, interp, objc, objv);
+    }
+    return DispatchOtherWord(nullptr, interp, objc, objv);
 }
 
 } // namespace

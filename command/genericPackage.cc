@@ -8,6 +8,7 @@
  */
 
 #include "genericInt.h"
+#include "core/valueRep.h"
 
 #include <cstring>
 
@@ -34,11 +35,8 @@ FindTarget(Tcl_Interp *interp, Tcl_Obj *const objv[], Target *targetPtr)
 	return false;
     }
 
-    /* Tcl keeps the character U+0000 as the two bytes C0 80. */
-    int length;
-    const char *name = Tcl_GetStringFromObj(objv[3], &length);
-    if (std::strlen(name) != static_cast<size_t>(length)
-	    || std::strstr(name, "\xC0\x80")) {
+    const char *name = Tcl_GetString(objv[3]);
+    if (morvane::HoldsNul(objv[3])) {
 	Tcl_SetResult(interp,
 		const_cast<char *>("interface names may not contain NUL bytes"),
 		TCL_STATIC);

@@ -32,18 +32,19 @@ GetVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
 }
 
 /*
- * Whether the first word after the fixed ones may be an option, decided
- * without a string for a non-negative integer that has none. Most calls
- * have no options; this spares them the option parser.
+ * Whether the word after the fixed ones is plainly no option: a string
+ * that does not begin with "-", or a non-negative integer without one.
+ * Most calls have no options; this spares them the option parser, which
+ * decides every other case.
  */
 bool
-MayBeOption(Tcl_Obj *objPtr)
+PlainlyNoOption(Tcl_Obj *objPtr)
 {
     static const Tcl_ObjType *intTypePtr = Tcl_GetObjType("int");
-    if (objPtr->bytes == nullptr && objPtr->typePtr == intTypePtr) {
-	return objPtr->internalRep.longValue < 0;
+    if (objPtr->bytes) {
+	return objPtr->bytes[0] != '-';
     }
-    return Tcl_GetString(objPtr)[0] == '-';
+    return objPtr->typePtr == intTypePtr && objPtr->internalRep.longValue >= 0;
 }
 
 /*
@@ -54,7 +55,7 @@ bool
 ParseOptions(const Call &call, int first, int *argsPtr, int *flagsPtr)
 {
     int index = 0, flags = 0;
-    if (first < call.objc && MayBeOption(call.objv[first])
+    if (first < call.objc && !PlainlyNoOption(call.objv[first])
 	    && Morvane_ParseOptions(call.interp, call.objc - first,
 		    call.objv + first, options, "flag", 0, &index, &flags)
 		    != TCL_OK) {

@@ -108,27 +108,51 @@ PureListElements(Tcl_Obj *objPtr, int *objcPtr, Tcl_Obj ***objvPtr)
 }
 
 /*
+ * Whether a word of a pure list's string could be the word of a generated
+ * name, and what that word's string is; a name's words hold no space and
+ * need no quoting, so an element that is itself a pure list can only match
+ * through its single element. Deep nesting is walked, never stringified.
+ */
+const char *
+WordOf(Tcl_Obj *objPtr, int *lengthPtr)
+{
+    while (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
+	int objc;
+	Tcl_Obj **objv;
+	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
+		|| objc != 1) {
+	    return nullptr;
+	}
+	objPtr = objv[0];
+    }
+    return Tcl_GetStringFromObj(objPtr, lengthPtr);
+}
+
+/*
  * Whether the value's string may be the name of an opaque object, decided
- * without making the string of a pure list unless it may: a list's string
- * ends with its last element's (possibly quoted) form, so unless that ends
- * with ">" it is no name.
+ * without making the string of a pure list. A generated name, "<type 0x...>",
+ * reads as a list of two words, so a pure list can name an object only if it
+ * has two elements whose strings begin with "<" and end with ">".
  */
 bool
 MayNameOpaque(Tcl_Obj *objPtr)
 {
-    int objc;
-    Tcl_Obj **objv;
-    if (PureListElements(objPtr, &objc, &objv)) {
-	if (objc == 0) {
+    if (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
+	int objc;
+	Tcl_Obj **objv;
+	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
+		|| objc != 2) {
 	    return false;
 	}
 	int length;
-	const char *last = Tcl_GetStringFromObj(objv[objc - 1], &length);
-	if (length == 0 || last[length - 1] != '>') {
+	const char *first = WordOf(objv[0], &length);
+	if (first == nullptr || length == 0 || first[0] != '<') {
 	    return false;
 	}
+	const char *last = WordOf(objv[1], &length);
+	return last != nullptr && length > 0 && last[length - 1] == '>';
     }
-    return MorvaneStringBeginsWith(objPtr, '<');
+    return true;
 }
 
 /*
@@ -226,28 +250,34 @@ extern "C" {
  *	Whether the value's string begins with the character, which is none
  *	of those that quote list elements ("{", "\\"). A value without a
  *	string keeps it that way when its type tells the answer: a pure
- *	integer's string begins with "-" exactly when it is negative, and
- *	otherwise with a digit; a pure list's begins with its first
- *	element's, or with the brace or backslash that quotes that element,
- *	so it cannot begin with the character unless the first element's
- *	string does (an empty list's string is empty). In every other case
- *	the string is made and read.
+ *	list's string begins with its first element's, or with the brace or
+ *	backslash that quotes that element, so it cannot begin with the
+ *	character unless the first element's string does (an empty list's
+ *	string is empty); a pure integer's string begins with "-" exactly
+ *	when it is negative, and otherwise with a digit. Nested lists are
+ *	walked, not recursed into. Where the type cannot tell, the string is
+ *	made and read.
  */
 int
 MorvaneStringBeginsWith(Tcl_Obj *objPtr, char c)
 {
-    if (objPtr->bytes == nullptr) {
-	if (objPtr->typePtr == intObjType && (c < '0' || c > '9')) {
-	    return c == '-' && objPtr->internalRep.longValue < 0;
-	}
-	int objc;
-	Tcl_Obj **objv;
-	if (PureListElements(objPtr, &objc, &objv)
-		&& (objc == 0 || !MorvaneStringBeginsWith(objv[0], c))) {
+    Tcl_Obj *firstPtr = objPtr;
+    int objc;
+    Tcl_Obj **objv;
+    while (PureListElements(firstPtr, &objc, &objv)) {
+	if (objc == 0) {
 	    return 0;
 	}
+	firstPtr = objv[0];
     }
-    return Tcl_GetString(objPtr)[0] == c;
+    bool mayBegin;
+    if (firstPtr->bytes == nullptr && firstPtr->typePtr == intObjType
+	    && (c < '0' || c > '9')) {
+	mayBegin = c == '-' && firstPtr->internalRep.longValue < 0;
+    } else {
+	mayBegin = Tcl_GetString(firstPtr)[0] == c;
+    }
+    return mayBegin && (firstPtr == objPtr || Tcl_GetString(objPtr)[0] == c);
 }
 
 int morvaneOpaqueInterfaceSlot = 0;

@@ -83,11 +83,19 @@ Morvane_InitSlotTable(Morvane_SlotTable *tablePtr, int entrySize,
     Morvane_InitSlotArray(&tablePtr->records);
 }
 
-/* The records and the key index are kept: nothing deletes a live table. */
+/* Releases the records, the key index and the record array. */
 void
 Morvane_DeleteSlotTable(Morvane_SlotTable *tablePtr)
 {
+    for (int i = 0; i < tablePtr->records.count; i++) {
+	if (tablePtr->records.entries[i]) {
+	    Tcl_Free(static_cast<char *>(tablePtr->records.entries[i]));
+	}
+    }
     Morvane_FreeSlotArray(&tablePtr->records);
+    Morvane_DeleteHashTable(&tablePtr->keyIndex);
+    tablePtr->count = 0;
+    tablePtr->freeIndex = -1;
 }
 
 Morvane_TableSlotInfo *

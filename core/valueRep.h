@@ -48,6 +48,19 @@ SetOpaqueName(Tcl_Obj *objPtr, const char *typeName, const void *record)
     objPtr->length = length;
 }
 
+/*
+ * Whether a value's string holds a NUL character: a raw NUL byte (from C)
+ * or the two bytes C0 80 by which Tcl keeps the character U+0000.
+ */
+inline bool
+HoldsNul(Tcl_Obj *objPtr)
+{
+    int length;
+    const char *bytes = Tcl_GetStringFromObj(objPtr, &length);
+    return std::strlen(bytes) != static_cast<size_t>(length)
+	    || std::strstr(bytes, "\xC0\x80") != nullptr;
+}
+
 } // namespace morvane
 
 #endif /* MORVANE_VALUE_REP_H */

@@ -66,6 +66,6 @@ if [ "$status" != 0 ]; then
     fi
 fi
 grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' \
-    "$log" | awk '!seen[$0]++' || true
+    "$log" | tac | awk '!seen[$1]++' | tac || true
 echo "corpus: $(ls tests/fuzz/corpus | wc -l) seeds," \
     "$(ls build-fuzz/corpus | wc -l) inputs found"

@@ -31,12 +31,9 @@ cmake -S . -B build-leak/lib -DMORVANE_TESTS=ON -DMORVANE_SANITIZE=ON \
     -DTCL_STUB_LIBRARY="$MORVANE_TCL_PREFIX/lib/libtclstub8.6.a" \
     -DTCLSH="$tclsh" >/dev/null
 cmake --build build-leak/lib -j"$jobs"
-# Known faults outside the library, left out of this run until mended:
-# - loop-list.6 meets a reference cycle of Tcl's own: a literal that is both
-#   a local variable's name and a script run in the same procedure leaks in
-#   plain Tcl too (proc w {} {set x 1; eval x}; w; rename w {}).
-# - VectorApi.GrowthRules reads past the end of a vector's slot array.
+# loop-list.6 meets a reference cycle of Tcl's own, left out of this run: a
+# literal that is both a local variable's name and a script run in the same
+# procedure leaks in plain Tcl too (proc w {} {set x 1; eval x}; w; rename w {}).
 MORVANE_TEST_SKIP="loop-list.6" \
 LSAN_OPTIONS=suppressions=$PWD/scripts/leakcheck.supp:print_suppressions=0 \
-    ctest --test-dir build-leak/lib --output-on-failure -j"$jobs" \
-	-E '^VectorApi[.]GrowthRules$'
+    ctest --test-dir build-leak/lib --output-on-failure -j"$jobs"

@@ -25,8 +25,16 @@ morvane_tcl_source() {
 	MORVANE_TCL_SRC=$MORVANE_TCL_SOURCE
 	return
     fi
-    MORVANE_TCL_SRC=$(morvane_find_tcl_source "$dir/src")
-    [ -n "$MORVANE_TCL_SRC" ] && return
+    # A source unpacked by an earlier run (this one's, the other build's or
+    # that of scripts/tcl-tests.sh) serves again.
+    local d
+    for d in "$dir/src" build-leak/tcl/src build-fuzz/tcl/src build/tcl-src; do
+	MORVANE_TCL_SRC=$(morvane_find_tcl_source "$d")
+	if [ -n "$MORVANE_TCL_SRC" ]; then
+	    MORVANE_TCL_SRC=$(cd "$MORVANE_TCL_SRC" && pwd)
+	    return
+	fi
+    done
     command -v dpkg-source >/dev/null || morvane_apt_install dpkg-dev
     if ! grep -qs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources &&
 	! grep -qs '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/*.list

@@ -8,6 +8,7 @@
 
 #include "structure/handleInt.h"
 #include "container/subCommand.h"
+#include "core/valueRep.h"
 
 #include <cstring>
 
@@ -86,9 +87,8 @@ RegisterCmd(const Call &call)
     }
     const char *prefix = nullptr;
     if (call.objc == 4) {
-	int length;
-	prefix = Tcl_GetStringFromObj(call.objv[2], &length);
-	if (std::strlen(prefix) != static_cast<size_t>(length)) {
+	prefix = Tcl_GetString(call.objv[2]);
+	if (morvane::HoldsNul(call.objv[2])) {
 	    Tcl_SetResult(call.interp,
 		    const_cast<char *>("handle prefixes may not contain NUL bytes"),
 		    TCL_STATIC);

@@ -278,6 +278,30 @@ TEST_F(InterfacesTest, NamesLeadBackToLiveRecords)
     EXPECT_EQ(boxesAlive, 1);
 }
 
+TEST_F(InterfacesTest, PureListsOfANamesTwoWordsNameTheRecord)
+{
+    ObjRef box(NewBox());
+    std::string name = Tcl_GetString(box);
+    size_t space = name.find(' ');
+    ObjRef first(name.substr(0, space).c_str());
+    ObjRef last(name.substr(space + 1).c_str());
+
+    /* Two words, the first one nested in a one-element list. */
+    Tcl_Obj *nested = Tcl_NewListObj(0, nullptr);
+    Tcl_ListObjAppendElement(nullptr, nested, first);
+    Tcl_Obj *words[2] = {nested, last.get()};
+    ObjRef pure(Tcl_NewListObj(2, words));
+    ASSERT_EQ(pure.get()->bytes, nullptr);
+    EXPECT_EQ(Morvane_InterfaceGetFromObj(interp, pure, slot), &boxInterface);
+    EXPECT_EQ(pure.get()->typePtr, &boxType.objType);
+
+    /* Three words are never a name: answered as a list, no string made. */
+    Tcl_Obj *three[3] = {first.get(), last.get(), last.get()};
+    ObjRef list(Tcl_NewListObj(3, three));
+    EXPECT_EQ(Morvane_InterfaceGetFromObj(interp, list, slot), &listInterface);
+    EXPECT_EQ(list.get()->bytes, nullptr);
+}
+
 TEST_F(InterfacesTest, ConvertToOpaqueType)
 {
     ObjRef box(NewBox());
