@@ -26,9 +26,9 @@ morvane_tcl_source() {
 	return
     fi
     # A source unpacked by an earlier run (this one's, the other build's or
-    # that of scripts/tcl-tests.sh) serves again.
+    # that of scripts/tclsuite.sh) serves again.
     local d
-    for d in "$dir/src" build-leak/tcl/src build-fuzz/tcl/src build/tcl-src; do
+    for d in "$dir/src" build-leak/tcl/src build-fuzz/tcl/src build/tclsuite/source; do
 	MORVANE_TCL_SRC=$(morvane_find_tcl_source "$d")
 	if [ -n "$MORVANE_TCL_SRC" ]; then
 	    MORVANE_TCL_SRC=$(cd "$MORVANE_TCL_SRC" && pwd)

@@ -89,11 +89,10 @@ fetch_tcl_source() {
         || apt-get source -qq tcl8.6; })
 }
 
-# The tests folder of an unpacked source tree: ours, or the one that
-# scripts/tcl-tests.sh fetched.
+# The tests folder of our unpacked source tree.
 find_tcl_tests() {
     local dir
-    for dir in "$cache"/source/tcl8.6-*/tests "$root"/build/tcl-src/tcl8.6-*/tests; do
+    for dir in "$cache"/source/tcl8.6-*/tests; do
         if [ -f "$dir/all.tcl" ]; then
             echo "$dir"
             return
