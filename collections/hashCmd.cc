@@ -8,7 +8,7 @@
 
 #include "collections/hashInt.h"
 #include "collections/listOfText.h"
-#include "container/subCommand.h"
+#include "core/subCommand.h"
 
 namespace {
 

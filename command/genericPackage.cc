@@ -8,6 +8,7 @@
  */
 
 #include "genericInt.h"
+#include "core/subCommand.h"
 #include "core/valueRep.h"
 
 #include <cstring>
@@ -60,8 +61,11 @@ FindTarget(Tcl_Interp *interp, Tcl_Obj *const objv[], Target *targetPtr)
 }
 
 int
-GenericCreate(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+GenericCreate(const morvane::Call &call)
 {
+    Tcl_Interp *interp = call.interp;
+    int objc = call.objc;
+    Tcl_Obj *const *objv = call.objv;
     if (objc < 4) {
 	Tcl_WrongNumArgs(interp, 2, objv, "<data> <freeCommand>");
 	return TCL_ERROR;
@@ -72,8 +76,11 @@ GenericCreate(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 
 /* Gives the object the interface; a command given before is released. */
 int
-GenericAdd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+GenericAdd(const morvane::Call &call)
 {
+    Tcl_Interp *interp = call.interp;
+    int objc = call.objc;
+    Tcl_Obj *const *objv = call.objv;
     Target target;
     if (objc < 5) {
 	Tcl_WrongNumArgs(interp, 2, objv, "<generic> <interface> <command>");
@@ -97,8 +104,11 @@ GenericAdd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 
 /* Takes the interface away; one the object does not have is no error. */
 int
-GenericRemove(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+GenericRemove(const morvane::Call &call)
 {
+    Tcl_Interp *interp = call.interp;
+    int objc = call.objc;
+    Tcl_Obj *const *objv = call.objv;
     Target target;
     if (objc < 4) {
 	Tcl_WrongNumArgs(interp, 2, objv, "<generic> <interface>");
@@ -117,12 +127,7 @@ GenericRemove(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
-struct SubCommand {
-    const char *name;
-    int (*proc)(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
-};
-
-const SubCommand subCommands[] = {
+const morvane::SubCommand subCommands[] = {
     {"add", GenericAdd},
     {"create", GenericCreate},
     {"remove", GenericRemove},
@@ -141,16 +146,7 @@ int
 Morvane_GenericObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    int index;
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?<arg> ...?");
-	return TCL_ERROR;
-    }
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subCommands,
-	    sizeof(SubCommand), "<sub command>", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return subCommands[index].proc(interp, objc, objv);
+    return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
 }
 
 /*

@@ -6,7 +6,7 @@
  */
 
 #include "sequenceInt.h"
-#include "subCommand.h"
+#include "core/subCommand.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
  */
 
 #include "vectorInt.h"
-#include "subCommand.h"
+#include "core/subCommand.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
  */
 
 #include "structure/handleInt.h"
-#include "container/subCommand.h"
+#include "core/subCommand.h"
 #include "core/valueRep.h"
 
 #include <cstring>
