@@ -40,6 +40,7 @@ const Command commands[] = {
     {"morvane::unsetx", Morvane_UnsetxObjCmd, nullptr},
     {"morvane::exists", Morvane_ExistsObjCmd, nullptr},
     {"morvane::length", Morvane_LengthObjCmd, nullptr},
+    {"morvane::plain", Morvane_PlainObjCmd, nullptr},
 };
 
 } // namespace

@@ -141,7 +141,8 @@ Morvane_CoreStubs morvaneCoreStubs = {
  *	procedure, registers the sub-packages as static packages, captures
  *	Tcl's index type and makes the type-extension table; in every
  *	interpreter sets up the core's tables, provides "Morvane" with the core
- *	stub table and makes ::morvane, exporting and importing its commands.
+ *	stub table and makes ::morvane with the command morvane::typeof,
+ *	exporting and importing its commands.
  */
 int
 Morvane_Init(Tcl_Interp *interp)
@@ -170,8 +171,12 @@ Morvane_Init(Tcl_Interp *interp)
     }
     Tcl_Namespace *nsPtr = Tcl_CreateNamespace(interp, "::morvane", nullptr,
 	    nullptr);
-    if (nsPtr == nullptr
-	    || Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK
+    if (nsPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_CreateObjCommand(interp, "morvane::typeof", Morvane_TypeofObjCmd,
+	    nullptr, nullptr);
+    if (Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK
 	    || Tcl_Import(interp, nullptr, "morvane::*", 1) != TCL_OK) {
 	return TCL_ERROR;
     }
