@@ -96,19 +96,18 @@ CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	MAP_ORDER_ASCII, MAP_ORDER_DICTIONARY, MAP_ORDER_INTEGER,
 	MAP_ORDER_REAL
     };
-    if (objc > 5) {
+    int order = MAP_ORDER_STRING;
+    int listWord = 2;
+    int option, index;
+    if (objc > 5 || (objc >= 4 && Tcl_GetIndexFromObj(nullptr, objv[2],
+	    options, "option", 0, &option) != TCL_OK)) {
 	Tcl_WrongNumArgs(interp, 2, objv,
 		"?-order <order>? ?<(key,value) list>?");
 	return TCL_ERROR;
     }
-    int order = MAP_ORDER_STRING;
-    int listWord = 2;
     if (objc >= 4) {
-	int option, index;
-	if (Tcl_GetIndexFromObj(interp, objv[2], options, "option", 0, &option)
-		!= TCL_OK
-		|| Tcl_GetIndexFromObj(interp, objv[3], orders, "order", 0,
-			&index) != TCL_OK) {
+	if (Tcl_GetIndexFromObj(interp, objv[3], orders, "order", 0, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	order = orderCodes[index];
