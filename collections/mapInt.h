@@ -51,11 +51,11 @@ typedef struct Morvane_Map {
 					 * not 0. */
     Morvane_MapNode *root;		/* Null when empty. */
     int count;				/* Number of nodes. */
+    int order;				/* MapOrder of the keys, fixed when
+					 * the map is made. */
     MapIterator *iterators;		/* The live iterators, so that a
 					 * removal can move those that stand
 					 * on the removed node. */
-    int order;				/* MapOrder of the keys, fixed when
-					 * the map is made. */
 } Morvane_Map;
 
 /*

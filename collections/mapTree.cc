@@ -106,14 +106,10 @@ struct OrderTag {
     using Type = Order;
 };
 
-/*
- * Calls body with the tag of the map's key order, so that each operation
- * is made once per order and its descent compares without a branch on
- * the order at every node. The string order, the default, comes first.
- */
+/* The orders other than the default, out of the default's way. */
 template <typename Body>
-inline auto
-WithKeyOrder(const Morvane_Map *mapPtr, Body &&body)
+[[gnu::noinline]] auto
+WithOtherKeyOrder(const Morvane_Map *mapPtr, Body &body)
 {
     switch (mapPtr->order) {
     case MAP_ORDER_ASCII:
@@ -127,6 +123,22 @@ WithKeyOrder(const Morvane_Map *mapPtr, Body &&body)
     default:
 	return body(OrderTag<KeyOrder>());
     }
+}
+
+/*
+ * Calls body with the tag of the map's key order, so that each operation
+ * is made once per order and its descent compares without a branch on
+ * the order at every node. The string order, the default, is tested first
+ * and inline: it costs the default one test.
+ */
+template <typename Body>
+[[gnu::always_inline]] inline auto
+WithKeyOrder(const Morvane_Map *mapPtr, Body &&body)
+{
+    if (__builtin_expect(mapPtr->order == MAP_ORDER_STRING, 1)) {
+	return body(OrderTag<KeyOrder>());
+    }
+    return WithOtherKeyOrder(mapPtr, body);
 }
 
 /* The link that holds node: the root, or its parent's left or right. */
@@ -262,7 +274,7 @@ RemoveFixup(Morvane_Map *mapPtr, Morvane_MapNode *x, Morvane_MapNode *parent)
  * fit the order or a comparison fails.
  */
 template <typename Order>
-int
+[[gnu::always_inline]] inline int
 FindNodeIn(Order &order, Morvane_Map *mapPtr, Morvane_MapNode **nodePtr)
 {
     if (order.Ready() != TCL_OK) {
@@ -444,7 +456,7 @@ namespace {
  * was added meanwhile by the comparisons' own code: then it is found).
  */
 template <typename Order>
-Morvane_MapNode *
+[[gnu::always_inline]] inline Morvane_MapNode *
 InsertNodeIn(Order &order, Morvane_Map *mapPtr, Tcl_Obj *keyPtr, int *newPtr)
 {
     Morvane_MapNode *parent = nullptr;

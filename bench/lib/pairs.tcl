@@ -135,10 +135,11 @@ bench::pair vector.modify -title "change one element of an argument" \
 # Removing one element, at the front, in the middle and at the end; each
 # round puts an element back at the end, the same way on both sides, so
 # that the container keeps n elements. The list is unshared (the
-# $l[set l {}] idiom), so that lreplace changes it in place.
+# $l[set l {}] idiom), so that lreplace changes it in place. A round is two
+# commands, so it has no floor of its own (-per).
 foreach {where index} {front 0 middle {$mid} end end} {
     bench::pair vector.remove.$where -title "remove one element ($where)" \
-	-requires Morvane::Vector -sizes 1 \
+	-requires Morvane::Vector -sizes 1 -per {return 1} \
 	-vars {l v x mid} -setup {
 	    set l [bench::iota $n]
 	    set v [morvane::vector create -contents $l]
@@ -199,13 +200,12 @@ set bench::orderedSetup {
     set m [morvane::map create -order integer $pairs]
     set d [dict create {*}$pairs]
     set sorted [lsort -integer [dict keys $d]]
-    set twice [expr {2 * $n}]
 }
 
 bench::pair map.floor -title "greatest key <= k" \
     -requires Morvane::Map -sizes 1 \
-    -vars {m d sorted twice} -setup $bench::orderedSetup \
-    -keys {bench::randomInts $__count $twice} \
+    -vars {m d sorted} -setup $bench::orderedSetup \
+    -keys {bench::randomInts $__count [expr {2 * $n}]} \
     -lib {morvane::map floor $m $k} \
     -core {
 	set i [lsearch -sorted -integer -bisect $sorted $k]
@@ -217,18 +217,18 @@ bench::pair map.floor -title "greatest key <= k" \
 
 bench::pair map.range -title "pairs of the keys k .. k+20" \
     -requires Morvane::Map -sizes 1 \
-    -vars {m d sorted twice} -setup $bench::orderedSetup \
-    -keys {bench::randomInts $__count $twice} \
+    -vars {m d sorted} -setup $bench::orderedSetup \
+    -keys {bench::randomInts $__count [expr {2 * $n}]} \
     -lib {morvane::map range $m $k [expr {$k + 20}]} \
     -core {
 	set first [expr {[lsearch -sorted -integer -bisect $sorted \
 		[expr {$k - 1}]] + 1}]
 	set last [lsearch -sorted -integer -bisect $sorted [expr {$k + 20}]]
-	set r {}
+	set found {}
 	foreach key [lrange $sorted $first $last] {
-	    lappend r $key [dict get $d $key]
+	    lappend found $key [dict get $d $key]
 	}
-	set r
+	set found
     }
 
 bench::pair hash.getx -title "read a random key" \
