@@ -63,11 +63,18 @@ public:
 
     /*
      * Stores the pairs in list order; a later pair with an equal key
-     * replaces the earlier value. The first failure ends it, leaving the
-     * pairs before it stored.
+     * replaces the earlier value. Every key is checked against the map's
+     * order first, so that a key that does not fit changes nothing; any
+     * other failure ends it, leaving the pairs before it stored.
      */
     int Store(Tcl_Interp *interp, Tcl_Obj *mapObjPtr) const
     {
+	Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
+	for (size_t i = 0; i < elements_.size(); i += 2) {
+	    if (MapCheckKey(interp, mapPtr, elements_[i]) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	}
 	for (size_t i = 0; i < elements_.size(); i += 2) {
 	    if (Morvane_MapObjSet(interp, mapObjPtr, elements_[i],
 		    elements_[i + 1]) != TCL_OK) {

@@ -142,11 +142,13 @@ Morvane_MapNode *MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
 	Tcl_Obj *keyPtr, int *newPtr);
 Morvane_MapNode *MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c);
 /*
- * The node with the greatest key <= keyPtr (floor) or the least key >=
+ * Whether the key fits the map's order (TCL_ERROR with Tcl's message when
+ * it does not). The node with the greatest key <= keyPtr (floor) or the least key >=
  * keyPtr (ceiling), null when there is none; and the first and last
  * nodes of the keys from .. to, both null when no key lies between them.
  * TCL_ERROR when a key does not fit the map's order.
  */
+int MapCheckKey(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr);
 int MapFloorNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	Morvane_MapNode **nodePtr);
 int MapCeilingNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,

@@ -109,7 +109,7 @@ struct OrderTag {
 /* The orders other than the default, out of the default's way. */
 template <typename Body>
 [[gnu::noinline]] auto
-WithOtherKeyOrder(const Morvane_Map *mapPtr, Body &body)
+WithOtherKeyOrder(const Morvane_Map *mapPtr, Body &&body)
 {
     switch (mapPtr->order) {
     case MAP_ORDER_ASCII:
@@ -390,6 +390,18 @@ MapFindNodeChecked(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	Morvane_MapNode **nodePtr)
 {
     return FindNode(interp, mapPtr, keyPtr, nodePtr);
+}
+
+int
+MapCheckKey(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
+{
+    if (mapPtr->order == MAP_ORDER_STRING) {
+	return TCL_OK;
+    }
+    return WithOtherKeyOrder(mapPtr, [&](auto tag) {
+	typename decltype(tag)::Type order(interp, keyPtr);
+	return order.Ready();
+    });
 }
 
 int
