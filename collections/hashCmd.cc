@@ -200,6 +200,14 @@ IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
     return Tcl_NewBignumObj(&big);
 }
 
+/* A hash argument that may be written now: no walk over it is running. */
+bool
+WritableHash(Tcl_Interp *interp, Tcl_Obj *hashPtr)
+{
+    return GetHashArgument(interp, hashPtr) == TCL_OK
+	    && MorvaneHashWritable(interp, MorvaneHashRecord(hashPtr));
+}
+
 /*
  * incr <hash object> <key> ?<increment>?: as dict incr, a missing key
  * starts at 0. The result is the new value; nothing changes on an error.
@@ -212,9 +220,7 @@ IncrCmd(const Call &call)
 		"<hash object> <key> ?<increment>?");
 	return TCL_ERROR;
     }
-    if (GetHashArgument(call.interp, call.objv[2]) != TCL_OK
-	    || !MorvaneHashWritable(call.interp,
-		    MorvaneHashRecord(call.objv[2]))) {
+    if (!WritableHash(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
     morvane::ObjRef one(call.objc == 5 ? nullptr : Tcl_NewIntObj(1));
@@ -246,9 +252,7 @@ AppendCmd(const Call &call)
 		"<hash object> <key> ?<string> ...?");
 	return TCL_ERROR;
     }
-    if (GetHashArgument(call.interp, call.objv[2]) != TCL_OK
-	    || !MorvaneHashWritable(call.interp,
-		    MorvaneHashRecord(call.objv[2]))) {
+    if (!WritableHash(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
     Tcl_Obj *valuePtr = StoredValue(call.objv[2], call.objv[3]);

@@ -179,6 +179,20 @@ MorvaneNewMapObjOrdered(int order)
     return objPtr;
 }
 
+namespace {
+
+/* Appends ""<key>" was not found in map" (when interp is not null). */
+void
+KeyNotFound(Tcl_Interp *interp, Tcl_Obj *keyPtr)
+{
+    if (interp != nullptr) {
+	Tcl_AppendResult(interp, "\"", Tcl_GetString(keyPtr),
+		"\" was not found in map", (char *) nullptr);
+    }
+}
+
+} // namespace
+
 int
 MorvaneMapRemove(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
 {
@@ -187,10 +201,7 @@ MorvaneMapRemove(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
 	return TCL_ERROR;
     }
     if (node == nullptr) {
-	if (interp != nullptr) {
-	    Tcl_AppendResult(interp, "\"", Tcl_GetString(keyPtr),
-		    "\" was not found in map", (char *) nullptr);
-	}
+	KeyNotFound(interp, keyPtr);
 	return TCL_ERROR;
     }
     MapRemoveNode(interp, mapPtr, node);
@@ -314,10 +325,7 @@ Morvane_MapObjGet(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr)
 	return nullptr;
     }
     if (node == nullptr) {
-	if (interp != nullptr) {
-	    Tcl_AppendResult(interp, "\"", Tcl_GetString(keyPtr),
-		    "\" was not found in map", (char *) nullptr);
-	}
+	KeyNotFound(interp, keyPtr);
 	return nullptr;
     }
     return node->value;

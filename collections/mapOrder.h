@@ -159,17 +159,11 @@ private:
 /*
  * The numeric orders. A key is its number: "1", "01" and "0x1" are one
  * key in an integer map (the first spelling stays). The number is kept in
- * the node's word, turned so that unsigned order is numeric order.
+ * the node's word, turned so that unsigned order is numeric order, and a
+ * comparison reads nothing else.
  */
-class IntegerOrder {
+class NumberOrder {
 public:
-    IntegerOrder(Tcl_Interp *interp, Tcl_Obj *keyPtr)
-    {
-	Tcl_WideInt value;
-	ready_ = Tcl_GetWideIntFromObj(interp, keyPtr, &value);
-	prefix_ = static_cast<uint64_t>(value) ^ (uint64_t(1) << 63);
-    }
-
     int Ready() const { return ready_; }
     uint64_t Prefix() const { return prefix_; }
 
@@ -180,12 +174,22 @@ public:
 	return TCL_OK;
     }
 
-private:
-    int ready_;
+protected:
+    int ready_ = TCL_ERROR;
     uint64_t prefix_ = 0;
 };
 
-class RealOrder {
+class IntegerOrder : public NumberOrder {
+public:
+    IntegerOrder(Tcl_Interp *interp, Tcl_Obj *keyPtr)
+    {
+	Tcl_WideInt value = 0;
+	ready_ = Tcl_GetWideIntFromObj(interp, keyPtr, &value);
+	prefix_ = static_cast<uint64_t>(value) ^ (uint64_t(1) << 63);
+    }
+};
+
+class RealOrder : public NumberOrder {
 public:
     RealOrder(Tcl_Interp *interp, Tcl_Obj *keyPtr)
     {
@@ -206,20 +210,6 @@ public:
 	std::memcpy(&bits, &value, sizeof bits);
 	prefix_ = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
     }
-
-    int Ready() const { return ready_; }
-    uint64_t Prefix() const { return prefix_; }
-
-    int Compare(const Morvane_MapNode *node, int *orderPtr) const
-    {
-	*orderPtr = prefix_ == node->keyPrefix ? 0
-		: (prefix_ < node->keyPrefix ? -1 : 1);
-	return TCL_OK;
-    }
-
-private:
-    int ready_;
-    uint64_t prefix_ = 0;
 };
 
 } // namespace morvane

@@ -75,16 +75,26 @@ DefineCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
  * order. Only a value that already holds a structure qualifies; the
  * members of a lazy one are fetched first.
  */
-int
-ContentsCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+/* The words of contents and names: one value that holds a structure. */
+bool
+StructureArgument(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "<structure>");
-	return TCL_ERROR;
+	return false;
     }
     if (objv[2]->typePtr != morvaneStructureObjType) {
 	Tcl_SetResult(interp, const_cast<char *>("object is not a structure"),
 		TCL_STATIC);
+	return false;
+    }
+    return true;
+}
+
+int
+ContentsCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (!StructureArgument(interp, objc, objv)) {
 	return TCL_ERROR;
     }
     Tcl_Obj *listPtr = MorvaneStructureContents(interp, objv[2]);
@@ -98,13 +108,7 @@ ContentsCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 int
 NamesCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "<structure>");
-	return TCL_ERROR;
-    }
-    if (objv[2]->typePtr != morvaneStructureObjType) {
-	Tcl_SetResult(interp, const_cast<char *>("object is not a structure"),
-		TCL_STATIC);
+    if (!StructureArgument(interp, objc, objv)) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, MorvaneStructureNames(objv[2]));
