@@ -9,6 +9,7 @@
 
 #include "commandInt.h"
 #include "container/objRef.h"
+#include "core/packageCommands.h"
 
 #include <cstring>
 
@@ -270,6 +271,12 @@ const Morvane_CommandStubs morvaneCommandStubs = {
     Morvane_InvalidateCompiledCode,	/* 3 */
 };
 
+namespace {
+const morvane::PackageCommand commands[] = {
+    {"invoke", Morvane_InvokeObjCmd, nullptr},
+};
+} // namespace
+
 /*
  * Morvanecommand_Init --
  *
@@ -291,13 +298,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::command", &genericCommand);
     }
-    Tcl_CreateObjCommand(interp, "::morvane::invoke", Morvane_InvokeObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
 	    const_cast<Morvane_CommandStubs *>(&morvaneCommandStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "::morvane::invoke", 1);
     return TCL_OK;
 }
 

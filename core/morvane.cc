@@ -6,6 +6,7 @@
  */
 
 #include "coreInt.h"
+#include "core/packageCommands.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,6 +37,11 @@ const StaticPackage staticPackages[] = {
     {"Morvanehandle", Morvanehandle_Init, nullptr},
     {"Morvanegeneric", Morvanegeneric_Init, nullptr},
     {nullptr, nullptr, nullptr},
+};
+
+/* The core's own command; Morvane_Init imports every command of ::morvane. */
+const morvane::PackageCommand coreCommands[] = {
+    {"typeof", Morvane_TypeofObjCmd, nullptr},
 };
 
 /*
@@ -169,18 +175,12 @@ Morvane_Init(Tcl_Interp *interp)
 	    &morvaneCoreStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Namespace *nsPtr = Tcl_CreateNamespace(interp, "::morvane", nullptr,
-	    nullptr);
-    if (nsPtr == nullptr) {
+    Tcl_Namespace *nsPtr = morvane::LibraryNamespace(interp);
+    if (nsPtr == nullptr || Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_CreateObjCommand(interp, "morvane::typeof", Morvane_TypeofObjCmd,
-	    nullptr, nullptr);
-    if (Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK
-	    || Tcl_Import(interp, nullptr, "morvane::*", 1) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return TCL_OK;
+    return morvane::InstallPackageCommands(interp, coreCommands,
+	    morvane::Import::All);
 }
 
 } // extern "C"

@@ -5,6 +5,7 @@
  */
 
 #include "structure/handleInt.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ const Morvane_HandleStubs handleStubs = {
     Morvane_SetHandleObj,	/* 12 */
 };
 
+const morvane::PackageCommand commands[] = {
+    {"handle", Morvane_HandleObjCmd, nullptr},
+};
+
 } // namespace
 
 /*
@@ -50,12 +55,12 @@ Morvanehandle_Init(Tcl_Interp *interp)
 	MorvaneInitHandleTables();
 	MorvaneInitLockTable();
     }
-    Tcl_CreateObjCommand(interp, "morvane::handle", Morvane_HandleObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Handle", MORVANE_VERSION,
 	    &handleStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::handle", 1);
     return TCL_OK;
 }

@@ -7,6 +7,7 @@
 
 #include "structureInt.h"
 #include "collections/listOfText.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -115,6 +116,10 @@ NamesCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+const morvane::PackageCommand commands[] = {
+    {"struct", Morvane_StructureObjCmd, nullptr},
+};
+
 } // namespace
 
 extern "C" {
@@ -178,13 +183,14 @@ Morvanestructure_Init(Tcl_Interp *interp)
 	MorvaneStructureInitProcess();
     }
     Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
-    Tcl_CreateObjCommand(interp, "morvane::struct", Morvane_StructureObjCmd,
-	    tablePtr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands,
+	    morvane::Import::Own, tablePtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Structure", MORVANE_VERSION,
 	    &structureStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::struct", 1);
     return TCL_OK;
 }
 
