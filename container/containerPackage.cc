@@ -8,6 +8,7 @@
  */
 
 #include "containerInt.h"
+#include "loopCompile.h"
 #include "core/packageCommands.h"
 
 int morvaneContainerSlot = 0;
@@ -61,6 +62,8 @@ Morvanecontainer_Init(Tcl_Interp *interp)
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
+    morvane::EnableCompiledLoop(interp, Tcl_FindCommand(interp,
+	    "::morvane::loop", nullptr, TCL_GLOBAL_ONLY));
     if (Tcl_PkgProvideEx(interp, "Morvane::Container", MORVANE_VERSION,
 	    const_cast<Morvane_ContainerStubs *>(&containerStubs))
 	    != TCL_OK) {

@@ -1,61 +1,136 @@
 /*
  * loopCommand.cc --
  *
- *	morvane::loop: walks any container through its iterator and runs a
- *	body once per element, with the element (and its index or key) in
- *	loop variables.
+ *	morvane::loop: walks any container and runs a body once per element,
+ *	with the element (and its index or key) in loop variables. Inside a
+ *	procedure the loop is byte-compiled (loopCompile.cc) and its code
+ *	calls this command for the chunks it walks; elsewhere the command
+ *	walks the same chunks itself.
  */
 
 #include "containerInt.h"
+#include "loopCompile.h"
+#include "loopSource.h"
 #include "loopVar.h"
 #include "objRef.h"
 #include "core/recordAlloc.h"
 
+#include <tclInt.h>
+
+#include <cstring>
 #include <new>
 
 namespace {
 
-/* Owns the iterators of a walk, so that every way out releases them. */
-class Walk {
-public:
-    Walk() = default;
-    ~Walk() {
-	if (it_) {
-	    it_->interfacePtr->freeProc(it_);
-	}
-	if (end_) {
-	    end_->interfacePtr->freeProc(end_);
-	}
-    }
-    Walk(const Walk &) = delete;
-    Walk &operator=(const Walk &) = delete;
+using morvane::LoopSource;
 
-    /*
-     * Makes the iterators; false when there is no walk (a container whose
-     * begin operation fails leaves its own message).
-     */
-    bool Begin(Tcl_Interp *interp, Tcl_Obj *containerPtr,
-	    Morvane_ContainerInterface *interfacePtr) {
-	if (interfacePtr->endProc) {
-	    end_ = interfacePtr->endProc(interp, containerPtr);
-	}
-	if (interfacePtr->beginProc) {
-	    it_ = interfacePtr->beginProc(interp, containerPtr);
-	}
-	if (interfacePtr->beginProc == nullptr) {
-	    MorvaneMissingMethod(interp, containerPtr, "begin");
-	}
-	return it_ != nullptr;
+/*
+ * "morvane::loopwalk": the walk a byte-compiled loop keeps on Tcl's stack
+ * between two chunks. It never reaches a script.
+ */
+void
+FreeWalkInternalRep(Tcl_Obj *objPtr)
+{
+    LoopSource *sourcePtr =
+	    static_cast<LoopSource *>(objPtr->internalRep.twoPtrValue.ptr1);
+    if (sourcePtr) {
+	LoopSource::Free(sourcePtr);
     }
-    bool AtEnd() const { return it_->interfacePtr->equalProc(it_, end_); }
-    Tcl_Obj *Read() const { return it_->interfacePtr->readProc(it_); }
-    Tcl_Obj *Index() const { return it_->interfacePtr->indexProc(it_); }
-    void Next() { it_->interfacePtr->nextProc(it_); }
+    objPtr->typePtr = nullptr;
+}
 
-private:
-    Morvane_Iterator *it_ = nullptr;
-    Morvane_Iterator *end_ = nullptr;
+/* A copy is a plain empty value: a walk has one owner. */
+void
+DupWalkInternalRep(Tcl_Obj *, Tcl_Obj *copyPtr)
+{
+    copyPtr->typePtr = nullptr;
+}
+
+void
+UpdateStringOfWalk(Tcl_Obj *objPtr)
+{
+    objPtr->bytes = static_cast<char *>(Tcl_Alloc(1));
+    objPtr->bytes[0] = '\0';
+    objPtr->length = 0;
+}
+
+const Tcl_ObjType walkObjType = {
+    const_cast<char *>("morvane::loopwalk"),
+    FreeWalkInternalRep,	/* Ends the walk. */
+    DupWalkInternalRep,		/* The copy is no walk. */
+    UpdateStringOfWalk,		/* Empty. */
+    nullptr,			/* Never made from another value. */
 };
+
+/*
+ * The answer to a byte-compiled loop: the list {walk chunk}, where walk is
+ * empty once the chunk is the last one and else a one-element list of the
+ * walk value, which the code hands back for the next chunk.
+ */
+Tcl_Obj *
+ChunkAnswer(LoopSource *sourcePtr, Tcl_Obj *walkPtr)
+{
+    Tcl_Obj *chunkPtr = sourcePtr->Next();
+    Tcl_Obj *pair[2];
+    if (sourcePtr->Done()) {
+	if (walkPtr) {
+	    walkPtr->internalRep.twoPtrValue.ptr1 = nullptr;
+	}
+	LoopSource::Free(sourcePtr);
+	pair[0] = Tcl_NewObj();
+    } else {
+	if (walkPtr == nullptr) {
+	    walkPtr = Tcl_NewObj();
+	    Tcl_InvalidateStringRep(walkPtr);
+	    walkPtr->internalRep.twoPtrValue.ptr1 = sourcePtr;
+	    walkPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+	    walkPtr->typePtr = &walkObjType;
+	}
+	pair[0] = Tcl_NewListObj(1, &walkPtr);
+    }
+    pair[1] = chunkPtr ? chunkPtr : Tcl_NewObj();
+    Tcl_Obj *answerPtr = Tcl_NewListObj(2, pair);
+    if (chunkPtr) {
+	Tcl_DecrRefCount(chunkPtr);
+    }
+    return answerPtr;
+}
+
+/*
+ * The calls byte-compiled loops make: "loop <start> container" and
+ * "loop <next> walk". Returns false when the words are no such call.
+ */
+bool
+CompiledLoopCall(Tcl_Interp *interp, Tcl_Obj *const objv[], int *codePtr)
+{
+    int withIndex;
+    if (!morvane::IsCompiledLoopCall(objv[1], &withIndex)) {
+	return false;
+    }
+    if (withIndex >= 0) {
+	LoopSource *sourcePtr =
+		LoopSource::Start(interp, objv[2], withIndex != 0);
+	if (sourcePtr == nullptr) {
+	    *codePtr = TCL_ERROR;
+	    return true;
+	}
+	Tcl_SetObjResult(interp, ChunkAnswer(sourcePtr, nullptr));
+	*codePtr = TCL_OK;
+	return true;
+    }
+    Tcl_Obj *walkPtr = nullptr;
+    if (objv[2]->typePtr == morvaneListObjType) {
+	Tcl_ListObjIndex(nullptr, objv[2], 0, &walkPtr);
+    }
+    if (walkPtr == nullptr || walkPtr->typePtr != &walkObjType
+	    || walkPtr->internalRep.twoPtrValue.ptr1 == nullptr) {
+	return false;
+    }
+    Tcl_SetObjResult(interp, ChunkAnswer(static_cast<LoopSource *>(
+	    walkPtr->internalRep.twoPtrValue.ptr1), walkPtr));
+    *codePtr = TCL_OK;
+    return true;
+}
 
 /*
  * A walk in progress: what the loop holds from one run of the body to the
@@ -64,10 +139,21 @@ private:
  * walk ends.
  */
 struct LoopState {
-    Walk walk;
+    LoopSource *sourcePtr = nullptr;
+    morvane::ObjRef chunk;	/* The chunk being walked. */
+    Tcl_Obj **elements = nullptr; /* Its elements. */
+    int next = 0;		/* Slot of the next element. */
+    int slots = 0;		/* Slots in the chunk. */
     morvane::LoopVar valueVar;
-    morvane::LoopVar indexVar;		/* No name without an index variable. */
+    morvane::LoopVar indexVar;	/* No name without an index variable. */
     morvane::ObjRef body;
+    morvane::ObjRef command;	/* The command word, for errorInfo. */
+
+    ~LoopState() {
+	if (sourcePtr) {
+	    LoopSource::Free(sourcePtr);
+	}
+    }
 };
 
 void
@@ -77,36 +163,42 @@ FreeLoopState(LoopState *statePtr)
     morvane::FreeRecord(statePtr);
 }
 
-/* Sets a loop variable; the value (perhaps new) is held across the call. */
-bool
-SetLoopVar(Tcl_Interp *interp, morvane::LoopVar &var, Tcl_Obj *valuePtr)
-{
-    morvane::ObjRef hold(valuePtr);
-    return var.Set(interp, valuePtr);
-}
-
 int LoopStep(ClientData data[], Tcl_Interp *interp, int code);
 
 /*
- * Sets the loop variables for the current element and schedules a run of
- * the body; at the end of the walk (or on a failure) releases the state.
+ * Sets the loop variables for the next element and schedules a run of the
+ * body; at the end of the walk (or on a failure) releases the state.
  */
 int
 LoopIterate(Tcl_Interp *interp, LoopState *statePtr)
 {
-    Walk &walk = statePtr->walk;
-    if (walk.AtEnd()) {
-	FreeLoopState(statePtr);
-	return TCL_OK;
+    while (statePtr->next >= statePtr->slots) {
+	/* Let go of the chunk first, so that the source can reuse it. */
+	statePtr->chunk.Reset(nullptr);
+	Tcl_Obj *chunkPtr = statePtr->sourcePtr->Next();
+	if (chunkPtr == nullptr) {
+	    FreeLoopState(statePtr);
+	    Tcl_ResetResult(interp);
+	    return TCL_OK;
+	}
+	statePtr->chunk.Reset(chunkPtr);
+	Tcl_DecrRefCount(chunkPtr);
+	Tcl_ListObjGetElements(nullptr, chunkPtr, &statePtr->slots,
+		&statePtr->elements);
+	statePtr->next = 0;
     }
-    if (!SetLoopVar(interp, statePtr->valueVar, walk.Read())
-	    || (statePtr->indexVar.Name()
-		&& !SetLoopVar(interp, statePtr->indexVar, walk.Index()))) {
+    Tcl_Obj **elementPtr = statePtr->elements + statePtr->next;
+    bool indexed = statePtr->indexVar.Name() != nullptr;
+    statePtr->next += indexed ? 2 : 1;
+    if (!statePtr->valueVar.Set(interp, elementPtr[0])
+	    || (indexed && !statePtr->indexVar.Set(interp, elementPtr[1]))) {
 	FreeLoopState(statePtr);
 	return TCL_ERROR;
     }
     Tcl_NRAddCallback(interp, LoopStep, statePtr, nullptr, nullptr, nullptr);
-    return Tcl_NREvalObj(interp, statePtr->body.Get(), 0);
+    Interp *iPtr = reinterpret_cast<Interp *>(interp);
+    return TclNREvalObjEx(interp, statePtr->body.Get(), 0, iPtr->cmdFramePtr,
+	    3);
 }
 
 /* After a run of the body: go on, or end the walk with the body's code. */
@@ -114,24 +206,39 @@ int
 LoopStep(ClientData data[], Tcl_Interp *interp, int code)
 {
     LoopState *statePtr = static_cast<LoopState *>(data[0]);
-    if (code == TCL_OK || code == TCL_CONTINUE) {
-	statePtr->walk.Next();
+    switch (code) {
+    case TCL_OK:
+    case TCL_CONTINUE:
 	return LoopIterate(interp, statePtr);
+    case TCL_BREAK:
+	FreeLoopState(statePtr);
+	Tcl_ResetResult(interp);
+	return TCL_OK;
+    case TCL_ERROR:
+	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
+		"\n    (\"%s\" body line %d)",
+		Tcl_GetString(statePtr->command.Get()),
+		Tcl_GetErrorLine(interp)));
+	break;
     }
     FreeLoopState(statePtr);
-    return code == TCL_BREAK ? TCL_OK : code;
+    return code;
 }
 
 /*
  * morvane::loop varNameList object body --
  *
- *	Runs the body once per element of the container, with the value (and
- *	the index or key, when two names are given) in the loop variables.
- *	The result is what the last run of the body left.
+ *	Runs the body once per element the container has when the walk
+ *	begins, with the value (and the index or key, when two names are
+ *	given) in the loop variables. The result is empty, as foreach's.
  */
 int
 LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
+    int code;
+    if (objc == 3 && CompiledLoopCall(interp, objv, &code)) {
+	return code;
+    }
     if (objc < 4) {
 	Tcl_WrongNumArgs(interp, 1, objv, "varNameList object body");
 	return TCL_ERROR;
@@ -147,17 +254,14 @@ LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 		TCL_STATIC);
 	return TCL_ERROR;
     }
-    Morvane_ContainerInterface *interfacePtr =
-	    MorvaneContainerOf(interp, objv[2]);
-    if (interfacePtr == nullptr) {
-	return TCL_ERROR;
-    }
     /* The names are held: the list may lose its form (e.g. as the body). */
     LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
     statePtr->valueVar.Reset(varv[varc - 1]);
     statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
     statePtr->body.Reset(objv[3]);
-    if (!statePtr->walk.Begin(interp, objv[2], interfacePtr)) {
+    statePtr->command.Reset(objv[0]);
+    statePtr->sourcePtr = LoopSource::Start(interp, objv[2], varc == 2);
+    if (statePtr->sourcePtr == nullptr) {
 	FreeLoopState(statePtr);
 	return TCL_ERROR;
     }

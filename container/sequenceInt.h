@@ -31,6 +31,8 @@ typedef struct Morvane_Sequence {
 
 extern Morvane_ObjType morvaneSequenceObjType;
 extern Morvane_ContainerInterface morvaneSequenceContainer;
+/* The start of a loop over a sequence (core/walkInterface.h). */
+extern struct MorvaneWalkInterface morvaneSequenceWalk;
 
 /* A new sequence value (reference count 0) on a new record. */
 Tcl_Obj *MorvaneNewRepeat(int count, Tcl_Obj *valuePtr);

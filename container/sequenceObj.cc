@@ -11,6 +11,7 @@
 #include "positionalIterator.h"
 #include "core/recordAlloc.h"
 #include "core/valueRep.h"
+#include "core/walkInterface.h"
 
 #include <algorithm>
 #include <climits>
@@ -273,6 +274,31 @@ Morvane_ContainerInterface morvaneSequenceContainer = {
     SequenceContainerLength,
     SequenceContainerBegin,
     nullptr,
+};
+
+namespace {
+
+/* A loop over a sequence computes its elements as it goes. */
+void
+SequenceWalkSeries(Tcl_Obj *containerPtr, MorvaneWalkSeries *seriesPtr)
+{
+    const Morvane_Sequence *sequencePtr = SequenceOf(containerPtr);
+    seriesPtr->count = sequencePtr->count;
+    if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	seriesPtr->value = sequencePtr->value;
+	seriesPtr->start = seriesPtr->increment = 0;
+    } else {
+	seriesPtr->value = nullptr;
+	seriesPtr->start = sequencePtr->start;
+	seriesPtr->increment = sequencePtr->increment;
+    }
+}
+
+} // namespace
+
+MorvaneWalkInterface morvaneSequenceWalk = {
+    nullptr,
+    SequenceWalkSeries,
 };
 
 Tcl_Obj *

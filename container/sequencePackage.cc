@@ -8,6 +8,7 @@
 #include "sequenceInt.h"
 #include "core/subCommand.h"
 #include "core/packageCommands.h"
+#include "core/walkInterface.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ Morvanesequence_Init(Tcl_Interp *interp)
 	initialised = 1;
 	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
 		"morvane::container", &morvaneSequenceContainer);
+	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
+		MORVANE_WALK_INTERFACE, &morvaneSequenceWalk);
     }
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;

@@ -9,6 +9,7 @@
 #include "vectorInt.h"
 #include "indexRule.h"
 #include "positionalIterator.h"
+#include "core/walkInterface.h"
 
 namespace {
 
@@ -175,5 +176,23 @@ Morvane_ContainerInterface morvaneVectorContainer = {
     VectorContainerExists,
     VectorContainerLength,
     VectorContainerBegin,
+    nullptr,
+};
+
+namespace {
+
+/* A walk starts from a list of the elements, which in-place changes of
+ * the vector never reach. */
+Tcl_Obj *
+VectorWalkSnapshot(Tcl_Obj *containerPtr)
+{
+    Morvane_Vector *vectorPtr = MorvaneVectorOf(containerPtr);
+    return Tcl_NewListObj(vectorPtr->length, vectorPtr->elements);
+}
+
+} // namespace
+
+MorvaneWalkInterface morvaneVectorWalk = {
+    VectorWalkSnapshot,
     nullptr,
 };

@@ -33,6 +33,8 @@ constexpr int MORVANE_VECTOR_MAX =
 extern Morvane_ObjType morvaneVectorObjType;
 extern Morvane_OpaqueInterface morvaneVectorOpaque;
 extern Morvane_ContainerInterface morvaneVectorContainer;
+/* The start of a loop over a vector (core/walkInterface.h). */
+extern struct MorvaneWalkInterface morvaneVectorWalk;
 
 inline Morvane_Vector *
 MorvaneVectorOf(Tcl_Obj *objPtr)

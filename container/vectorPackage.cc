@@ -8,6 +8,7 @@
 
 #include "vectorInt.h"
 #include "core/packageCommands.h"
+#include "core/walkInterface.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ Morvanevector_Init(Tcl_Interp *interp)
 		"morvane::opaque", &morvaneVectorOpaque);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::container", &morvaneVectorContainer);
+	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
+		MORVANE_WALK_INTERFACE, &morvaneVectorWalk);
     }
     if (morvane::InstallPackageCommands(interp, commands,
 	    morvane::Import::All) != TCL_OK) {

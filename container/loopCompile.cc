@@ -1,0 +1,626 @@
+/*
+ * loopCompile.cc --
+ *
+ *	The compile procedure of morvane::loop and everything in the library
+ *	that knows Tcl's byte code. A loop inside a procedure,
+ *
+ *	    loop {i x} $container {body}
+ *
+ *	is handed to the compile procedure of Tcl's own foreach as
+ *
+ *	    foreach {x i} $container {body}
+ *
+ *	so that the body is compiled inline exactly as foreach compiles it
+ *	(line numbers, errorInfo and -errorline included), and the code it
+ *	produces is then taken apart at three places and given what turns
+ *	the container into the chunks it walks (loopSource.h), asking the
+ *	loop command for them:
+ *
+ *	    push ::morvane::loop; push <start 2>; <container>
+ *	    invokeStk1 3                        -> {walk chunk}
+ *	  top:
+ *	    dup; listIndexImm 0; reverse 2; listIndexImm 1
+ *	    foreach_start ... body ... pop; foreach_step
+ *	    foreach_end                         (the chunk is done)
+ *	    dup; listLength; jumpFalse4 out     (the walk is done)
+ *	    push ::morvane::loop; push <next>; over 2
+ *	    invokeStk1 3; reverse 2; pop; jump4 top
+ *	    foreach_end                         (break lands here)
+ *	  out:
+ *	    pop; push ""
+ *
+ *	The shape of foreach's code is checked before anything is changed,
+ *	and anything unexpected leaves the loop to the command. The whole is
+ *	written for the byte code of one Tcl release, checked when the
+ *	package loads; under any other the loop is never compiled.
+ */
+
+#include "loopCompile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+namespace {
+
+/* The first words of the calls compiled loops make; no script writes them. */
+const char kStartOne[] = "\xC0\x80loop start 1";
+const char kStartTwo[] = "\xC0\x80loop start 2";
+const char kNext[] = "\xC0\x80loop next";
+
+} // namespace
+
+bool
+IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr)
+{
+    int length;
+    const char *word = Tcl_GetStringFromObj(wordPtr, &length);
+    if (length < 2 || word[0] != '\xC0' || word[1] != '\x80') {
+	return false;
+    }
+    if (std::strcmp(word, kStartOne) == 0) {
+	*withIndexPtr = 0;
+    } else if (std::strcmp(word, kStartTwo) == 0) {
+	*withIndexPtr = 1;
+    } else if (std::strcmp(word, kNext) == 0) {
+	*withIndexPtr = -1;
+    } else {
+	return false;
+    }
+    return true;
+}
+
+} // namespace morvane
+
+#if TCL_MAJOR_VERSION == 8 && TCL_MINOR_VERSION == 6
+
+#include <tclInt.h>
+#include <tclCompile.h>
+
+namespace morvane {
+
+namespace {
+
+/* Tcl 8.6.13 is the release whose byte code the code below knows. */
+constexpr int kPatchLevel = 13;
+
+/* Found once per process: foreach's compile procedure, or NULL. */
+CompileProc *foreachCompile = nullptr;
+int checked = 0;
+TCL_DECLARE_MUTEX(checkMutex)
+
+/* The instructions used or looked for, as the instruction table names them. */
+struct KnownInstruction {
+    int opcode;
+    const char *name;
+    int numBytes;
+};
+const KnownInstruction knownInstructions[] = {
+    {INST_PUSH1, "push1", 2},
+    {INST_PUSH4, "push4", 5},
+    {INST_POP, "pop", 1},
+    {INST_DUP, "dup", 1},
+    {INST_INVOKE_STK1, "invokeStk1", 2},
+    {INST_JUMP4, "jump4", 5},
+    {INST_JUMP_FALSE4, "jumpFalse4", 5},
+    {INST_LIST_LENGTH, "listLength", 1},
+    {INST_OVER, "over", 5},
+    {INST_LIST_INDEX_IMM, "listIndexImm", 5},
+    {INST_REVERSE, "reverse", 5},
+    {INST_FOREACH_START, "foreach_start", 5},
+    {INST_FOREACH_STEP, "foreach_step", 1},
+    {INST_FOREACH_END, "foreach_end", 1},
+};
+
+const InstructionDesc *
+Instructions()
+{
+    return static_cast<const InstructionDesc *>(TclGetInstructionTable());
+}
+
+/*
+ * Whether this Tcl is the release, with the instructions, the code below
+ * was written for; finds foreach's compile procedure in a new interpreter,
+ * where no script can have replaced foreach.
+ */
+bool
+CheckTcl()
+{
+    const char *setting = std::getenv("MORVANE_COMPILED_LOOP");
+    if (setting && std::strcmp(setting, "0") == 0) {
+	return false;
+    }
+    int major, minor, patch, type;
+    Tcl_GetVersion(&major, &minor, &patch, &type);
+    if (major != 8 || minor != 6 || patch != kPatchLevel
+	    || type != TCL_FINAL_RELEASE) {
+	return false;
+    }
+    const InstructionDesc *table = Instructions();
+    for (const KnownInstruction &known : knownInstructions) {
+	if (std::strcmp(table[known.opcode].name, known.name) != 0
+		|| table[known.opcode].numBytes != known.numBytes) {
+	    return false;
+	}
+    }
+    Tcl_Interp *freshPtr = Tcl_CreateInterp();
+    Command *cmdPtr = reinterpret_cast<Command *>(Tcl_FindCommand(freshPtr,
+	    "::foreach", nullptr, TCL_GLOBAL_ONLY));
+    foreachCompile = cmdPtr ? cmdPtr->compileProc : nullptr;
+    Tcl_DeleteInterp(freshPtr);
+    return foreachCompile != nullptr;
+}
+
+bool
+TclIsKnown()
+{
+    Tcl_MutexLock(&checkMutex);
+    if (!checked) {
+	checked = CheckTcl() ? 1 : -1;
+    }
+    bool known = checked > 0;
+    Tcl_MutexUnlock(&checkMutex);
+    return known;
+}
+
+inline int
+CodeOffset(CompileEnv *envPtr)
+{
+    return static_cast<int>(envPtr->codeNext - envPtr->codeStart);
+}
+
+/* Byte code being put together for insertion. */
+class Code {
+public:
+    void Op(int opcode) { bytes_.push_back(static_cast<unsigned char>(opcode)); }
+    void Op1(int opcode, int operand) {
+	Op(opcode);
+	bytes_.push_back(static_cast<unsigned char>(operand));
+    }
+    void Op4(int opcode, int operand) {
+	Op(opcode);
+	unsigned value = static_cast<unsigned>(operand);
+	for (int shift = 24; shift >= 0; shift -= 8) {
+	    bytes_.push_back(static_cast<unsigned char>(value >> shift));
+	}
+    }
+    int Size() const { return static_cast<int>(bytes_.size()); }
+    const unsigned char *Bytes() const { return bytes_.data(); }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+/* The target of a relative jump at pc, or -1 when it is no jump. */
+int
+JumpTarget(const unsigned char *codeStart, int pc)
+{
+    const InstructionDesc &desc = Instructions()[codeStart[pc]];
+    if (desc.numOperands < 1) {
+	return -1;
+    }
+    if (desc.opTypes[0] == OPERAND_OFFSET1) {
+	return pc + TclGetInt1AtPtr(codeStart + pc + 1);
+    }
+    if (desc.opTypes[0] == OPERAND_OFFSET4) {
+	return pc + TclGetInt4AtPtr(codeStart + pc + 1);
+    }
+    return -1;
+}
+
+/* Whether a short jump of the loop's code crosses the offset at. */
+bool
+ShortJumpCrosses(CompileEnv *envPtr, int first, int at)
+{
+    const unsigned char *codeStart = envPtr->codeStart;
+    int end = CodeOffset(envPtr);
+    for (int pc = first; pc < end; pc += Instructions()[codeStart[pc]].numBytes) {
+	int target = JumpTarget(codeStart, pc);
+	if (target >= 0 && (pc < at) != (target < at)
+		&& Instructions()[codeStart[pc]].opTypes[0] == OPERAND_OFFSET1) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ * Inserts code at the offset at, which is an instruction boundary after
+ * first, the start of the loop's code: everything from at on moves, and
+ * so do the code offsets of the compile environment that point there
+ * (command map, exception ranges, pending break and continue jumps); the
+ * relative jumps of the loop's code that cross the place are mended. No
+ * short jump may cross it (ShortJumpCrosses).
+ */
+void
+InsertCode(CompileEnv *envPtr, int first, int at, const Code &code)
+{
+    int size = code.Size();
+    int end = CodeOffset(envPtr);
+    unsigned char *codeStart = envPtr->codeStart;
+    for (int pc = first; pc < end; pc += Instructions()[codeStart[pc]].numBytes) {
+	int target = JumpTarget(codeStart, pc);
+	if (target >= 0 && (pc < at) != (target < at)) {
+	    TclStoreInt4AtPtr(TclGetInt4AtPtr(codeStart + pc + 1)
+		    + (pc < at ? size : -size), codeStart + pc + 1);
+	}
+    }
+
+    while (envPtr->codeNext + size > envPtr->codeEnd) {
+	TclExpandCodeArray(envPtr);
+    }
+    codeStart = envPtr->codeStart;
+    std::memmove(codeStart + at + size, codeStart + at, end - at);
+    std::memcpy(codeStart + at, code.Bytes(), size);
+    envPtr->codeNext += size;
+
+    auto moved = [at, size](int &offset) {
+	if (offset >= at) {
+	    offset += size;
+	}
+    };
+    auto spanned = [at, size](int offset, int &length) {
+	if (offset < at && length > 0 && offset + length > at) {
+	    length += size;
+	}
+    };
+    for (int i = 0; i < envPtr->numCommands; i++) {
+	CmdLocation &location = envPtr->cmdMapPtr[i];
+	spanned(location.codeOffset, location.numCodeBytes);
+	moved(location.codeOffset);
+    }
+    for (int i = 0; i < envPtr->exceptArrayNext; i++) {
+	ExceptionRange &range = envPtr->exceptArrayPtr[i];
+	spanned(range.codeOffset, range.numCodeBytes);
+	moved(range.codeOffset);
+	moved(range.breakOffset);
+	moved(range.continueOffset);
+	moved(range.catchOffset);
+	ExceptionAux &aux = envPtr->exceptAuxArrayPtr[i];
+	for (int j = 0; j < aux.numBreakTargets; j++) {
+	    if (aux.breakTargets[j] >= static_cast<unsigned>(at)) {
+		aux.breakTargets[j] += size;
+	    }
+	}
+	for (int j = 0; j < aux.numContinueTargets; j++) {
+	    if (aux.continueTargets[j] >= static_cast<unsigned>(at)) {
+		aux.continueTargets[j] += size;
+	    }
+	}
+    }
+}
+
+/* What the compile environment held before foreach's compile procedure. */
+struct Saved {
+    int numCommands;
+    int numLocations;
+};
+
+/*
+ * Takes back the commands foreach compiled into the body; Tcl itself
+ * takes back the code, exception ranges, auxiliary data and stack depth
+ * of a compile procedure that fails.
+ */
+void
+TakeBack(CompileEnv *envPtr, const Saved &saved)
+{
+    envPtr->numCommands = saved.numCommands;
+    ExtCmdLoc *mapPtr = envPtr->extCmdMapPtr;
+    for (int i = saved.numLocations; i < mapPtr->nuloc; i++) {
+	ckfree(mapPtr->loc[i].line);
+	ckfree(mapPtr->loc[i].next);
+    }
+    mapPtr->nuloc = saved.numLocations;
+}
+
+/* Where foreach's code has the places the loop's code goes. */
+struct ForeachShape {
+    int start;		/* foreach_start. */
+    int step;		/* foreach_step; foreach_end follows. */
+};
+
+/*
+ * Checks that the code from first on is foreach's for one list of
+ * varCount variables, made with the auxiliary data at auxIndex and the
+ * exception ranges from rangeIndex on, and finds its places.
+ */
+bool
+FindForeachShape(CompileEnv *envPtr, int first, int auxIndex, int rangeIndex,
+	int varCount, ForeachShape *shapePtr)
+{
+    const unsigned char *code = envPtr->codeStart;
+    int end = CodeOffset(envPtr);
+    std::vector<bool> boundary(end - first + 1, false);
+    shapePtr->start = -1;
+    int pc = first;
+    while (pc < end) {
+	boundary[pc - first] = true;
+	if (code[pc] > LAST_INST_OPCODE) {
+	    return false;
+	}
+	if (shapePtr->start < 0 && code[pc] == INST_FOREACH_START
+		&& static_cast<int>(TclGetUInt4AtPtr(code + pc + 1)) == auxIndex) {
+	    shapePtr->start = pc;
+	}
+	int numBytes = Instructions()[code[pc]].numBytes;
+	if (numBytes <= 0) {
+	    return false;
+	}
+	pc += numBytes;
+    }
+    if (pc != end || shapePtr->start < 0 || auxIndex >= envPtr->auxDataArrayNext) {
+	return false;
+    }
+    boundary[end - first] = true;
+
+    AuxData &aux = envPtr->auxDataArrayPtr[auxIndex];
+    if (aux.type == nullptr || std::strcmp(aux.type->name, "NewForeachInfo") != 0) {
+	return false;
+    }
+    ForeachInfo *infoPtr = static_cast<ForeachInfo *>(aux.clientData);
+    if (infoPtr->numLists != 1 || infoPtr->varLists[0]->numVars != varCount) {
+	return false;
+    }
+
+    int body = shapePtr->start + 5;
+    const ExceptionRange *loopPtr = nullptr;
+    for (int i = rangeIndex; i < envPtr->exceptArrayNext; i++) {
+	const ExceptionRange &range = envPtr->exceptArrayPtr[i];
+	if (range.type == LOOP_EXCEPTION_RANGE && range.codeOffset == body) {
+	    loopPtr = &range;
+	    break;
+	}
+    }
+    if (loopPtr == nullptr) {
+	return false;
+    }
+    int step = loopPtr->continueOffset;
+    auto at = [&](int offset, int opcode) {
+	return offset >= first && offset < end && boundary[offset - first]
+		&& code[offset] == opcode;
+    };
+    if (step <= body || !at(step - 1, INST_POP)
+	    || loopPtr->codeOffset + loopPtr->numCodeBytes != step - 1
+	    || !at(step, INST_FOREACH_STEP)
+	    || loopPtr->breakOffset != step + 1
+	    || !at(step + 1, INST_FOREACH_END)
+	    || infoPtr->loopCtTemp != -(step - body)) {
+	return false;
+    }
+
+    /* The empty result, and nothing after it. */
+    int tail = step + 2;
+    int literal;
+    if (at(tail, INST_PUSH1) && tail + 2 == end) {
+	literal = TclGetUInt1AtPtr(code + tail + 1);
+    } else if (at(tail, INST_PUSH4) && tail + 5 == end) {
+	literal = static_cast<int>(TclGetUInt4AtPtr(code + tail + 1));
+    } else {
+	return false;
+    }
+    if (literal >= envPtr->literalArrayNext) {
+	return false;
+    }
+    int length;
+    Tcl_GetStringFromObj(envPtr->literalArrayPtr[literal].objPtr, &length);
+    shapePtr->step = step;
+    return length == 0;
+}
+
+/* A push of a literal that the code registers for itself. */
+int
+Literal(CompileEnv *envPtr, const char *bytes, int length)
+{
+    return TclRegisterLiteral(envPtr, const_cast<char *>(bytes), length, 0);
+}
+
+void
+AddPush(Code &code, int literal)
+{
+    code.Op4(INST_PUSH4, literal);
+}
+
+/* The token after a word and its components. */
+inline Tcl_Token *
+NextWord(Tcl_Token *tokenPtr)
+{
+    return tokenPtr + tokenPtr->numComponents + 1;
+}
+
+/*
+ * The compile procedure of morvane::loop. TCL_ERROR leaves the loop to
+ * the command: outside procedures, for other word counts, {*}, names that
+ * are not known or not plain locals, and any code foreach does not give
+ * in the expected shape.
+ */
+int
+CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
+	CompileEnv *envPtr)
+{
+    if (parsePtr->numWords != 4 || envPtr->procPtr == nullptr
+	    || foreachCompile == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_Token *words[4];
+    words[0] = parsePtr->tokenPtr;
+    for (int i = 1; i < 4; i++) {
+	words[i] = NextWord(words[i - 1]);
+    }
+    Tcl_Token *namesPtr = words[1];
+    if (namesPtr->type != TCL_TOKEN_SIMPLE_WORD) {
+	return TCL_ERROR;
+    }
+    std::string namesText(namesPtr[1].start, namesPtr[1].size);
+    int varCount;
+    const char **names;
+    if (Tcl_SplitList(nullptr, namesText.c_str(), &varCount, &names) != TCL_OK) {
+	return TCL_ERROR;
+    }
+
+    /*
+     * Two names are given to foreach value first: it sets its variables
+     * in order, and the value variable is set before the index.
+     */
+    std::vector<Tcl_Token> tokens;
+    Tcl_Parse parse;
+    Tcl_Parse *foreachParsePtr = parsePtr;
+    char *swapped = nullptr;
+    if (varCount == 2) {
+	const char *valueFirst[2] = {names[1], names[0]};
+	swapped = Tcl_Merge(2, valueFirst);
+	int count = static_cast<int>(NextWord(words[3]) - words[0]);
+	tokens.assign(words[0], words[0] + count);
+	Tcl_Token *wordPtr = &tokens[words[1] - words[0]];
+	if (wordPtr->numComponents != 1) {
+	    Tcl_Free(swapped);
+	    Tcl_Free(reinterpret_cast<char *>(names));
+	    return TCL_ERROR;
+	}
+	wordPtr[0].start = wordPtr[1].start = swapped;
+	wordPtr[0].size = wordPtr[1].size = static_cast<int>(std::strlen(swapped));
+	std::memcpy(&parse, parsePtr, sizeof(Tcl_Parse));
+	parse.tokenPtr = tokens.data();
+	parse.numTokens = parse.tokensAvailable = count;
+	foreachParsePtr = &parse;
+    }
+    Tcl_Free(reinterpret_cast<char *>(names));
+    if (varCount != 1 && varCount != 2) {
+	return TCL_ERROR;
+    }
+
+    /* The loop command's own name, which the code calls for its chunks. */
+    Tcl_Obj *namePtr = Tcl_NewObj();
+    Tcl_IncrRefCount(namePtr);
+    Tcl_Command originalPtr =
+	    TclGetOriginalCommand(reinterpret_cast<Tcl_Command>(cmdPtr));
+    Tcl_GetCommandFullName(interp, originalPtr ? originalPtr
+	    : reinterpret_cast<Tcl_Command>(cmdPtr), namePtr);
+    int nameLength;
+    const char *name = Tcl_GetStringFromObj(namePtr, &nameLength);
+    int nameLiteral = Literal(envPtr, name, nameLength);
+    Tcl_DecrRefCount(namePtr);
+    const char *startWord = varCount == 2 ? kStartTwo : kStartOne;
+    int startLiteral = Literal(envPtr, startWord,
+	    static_cast<int>(std::strlen(startWord)));
+    int nextLiteral = Literal(envPtr, kNext, static_cast<int>(std::strlen(kNext)));
+
+    int first = CodeOffset(envPtr);
+    int depth = envPtr->currStackDepth;
+    Saved saved = {envPtr->numCommands, envPtr->extCmdMapPtr->nuloc};
+    int auxIndex = envPtr->auxDataArrayNext;
+    int rangeIndex = envPtr->exceptArrayNext;
+
+    Code head;
+    AddPush(head, nameLiteral);
+    AddPush(head, startLiteral);
+    while (envPtr->codeNext + head.Size() > envPtr->codeEnd) {
+	TclExpandCodeArray(envPtr);
+    }
+    std::memcpy(envPtr->codeNext, head.Bytes(), head.Size());
+    envPtr->codeNext += head.Size();
+    envPtr->currStackDepth = depth + 2;
+    if (envPtr->maxStackDepth < depth + 2) {
+	envPtr->maxStackDepth = depth + 2;
+    }
+    /* The last instruction is no start of a command any more. */
+    if (envPtr->atCmdStart < 2) {
+	envPtr->atCmdStart = 0;
+    }
+
+    int code = foreachCompile(interp, foreachParsePtr, cmdPtr, envPtr);
+    if (swapped) {
+	Tcl_Free(swapped);
+    }
+    if (code != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ForeachShape shape;
+    if (!FindForeachShape(envPtr, first + head.Size(), auxIndex, rangeIndex,
+	    varCount, &shape)
+	    || ShortJumpCrosses(envPtr, first, shape.start)
+	    || ShortJumpCrosses(envPtr, first, shape.step + 1)
+	    || ShortJumpCrosses(envPtr, first, shape.step + 2)) {
+	TakeBack(envPtr, saved);
+	return TCL_ERROR;
+    }
+
+    /* Inserted from the back, so that the places found stay where they are. */
+    int step = shape.step;
+    Code tail;
+    tail.Op(INST_POP);
+    Code refill;
+    refill.Op(INST_FOREACH_END);
+    refill.Op(INST_DUP);
+    refill.Op(INST_LIST_LENGTH);
+    const int outJump = refill.Size();
+    refill.Op4(INST_JUMP_FALSE4, 0);
+    AddPush(refill, nameLiteral);
+    AddPush(refill, nextLiteral);
+    refill.Op4(INST_OVER, 2);
+    refill.Op1(INST_INVOKE_STK1, 3);
+    refill.Op4(INST_REVERSE, 2);
+    refill.Op(INST_POP);
+    const int topJump = refill.Size();
+    refill.Op4(INST_JUMP4, 0);
+    Code start;
+    start.Op1(INST_INVOKE_STK1, 3);
+    const int top = start.Size();
+    start.Op(INST_DUP);
+    start.Op4(INST_LIST_INDEX_IMM, 0);
+    start.Op4(INST_REVERSE, 2);
+    start.Op4(INST_LIST_INDEX_IMM, 1);
+
+    InsertCode(envPtr, first, step + 2, tail);
+    InsertCode(envPtr, first, step + 1, refill);
+    InsertCode(envPtr, first, shape.start, start);
+    int refillAt = step + 1 + start.Size();
+    int outAt = step + 2 + start.Size() + refill.Size();
+    unsigned char *codeStart = envPtr->codeStart;
+    TclStoreInt4AtPtr(outAt - (refillAt + outJump),
+	    codeStart + refillAt + outJump + 1);
+    TclStoreInt4AtPtr(shape.start + top - (refillAt + topJump),
+	    codeStart + refillAt + topJump + 1);
+
+    /* The walk sits under what foreach keeps on the stack. */
+    if (envPtr->maxStackDepth < depth + 5) {
+	envPtr->maxStackDepth = depth + 5;
+    }
+    envPtr->currStackDepth = depth + 1;
+    return TCL_OK;
+}
+
+} // namespace
+
+bool
+EnableCompiledLoop(Tcl_Interp *, Tcl_Command loopCommand)
+{
+    if (loopCommand == nullptr || !TclIsKnown()) {
+	return false;
+    }
+    Command *cmdPtr = reinterpret_cast<Command *>(loopCommand);
+    cmdPtr->compileProc = CompileLoopCmd;
+    for (ImportRef *refPtr = cmdPtr->importRefPtr; refPtr;
+	    refPtr = refPtr->nextPtr) {
+	refPtr->importedCmdPtr->compileProc = CompileLoopCmd;
+    }
+    return true;
+}
+
+} // namespace morvane
+
+#else /* Not Tcl 8.6: the loop runs as a command until its code is checked. */
+
+namespace morvane {
+
+bool
+EnableCompiledLoop(Tcl_Interp *, Tcl_Command)
+{
+    return false;
+}
+
+} // namespace morvane
+
+#endif

@@ -1,0 +1,283 @@
+/*
+ * loopSource.cc --
+ *
+ *	The chunks a walk of morvane::loop hands out (see loopSource.h).
+ */
+
+#include "loopSource.h"
+#include "containerInt.h"
+#include "core/recordAlloc.h"
+#include "core/walkInterface.h"
+
+#include <tclInt.h>
+
+#include <algorithm>
+#include <new>
+
+namespace morvane {
+
+namespace {
+
+int walkSlot = 0;
+
+/* The slot of "morvane::walk", found once. */
+int
+WalkSlot()
+{
+    if (walkSlot == 0) {
+	walkSlot = Morvane_InterfaceGetSlot(MORVANE_WALK_INTERFACE);
+    }
+    return walkSlot;
+}
+
+/* The element array of a list value. */
+Tcl_Obj **
+ListElements(Tcl_Obj *listPtr)
+{
+    List *listRepPtr = static_cast<List *>(
+	    listPtr->internalRep.twoPtrValue.ptr1);
+    return &listRepPtr->elements;
+}
+
+/*
+ * A new list value (reference count 0) sharing the elements of a list
+ * value: it stays the same list whatever becomes of the first one, whose
+ * type a loop body may change.
+ */
+Tcl_Obj *
+PrivateList(Tcl_Obj *listPtr)
+{
+    Tcl_Obj *copyPtr = Tcl_NewObj();
+    Tcl_InvalidateStringRep(copyPtr);
+    List *listRepPtr = static_cast<List *>(
+	    listPtr->internalRep.twoPtrValue.ptr1);
+    listRepPtr->refCount++;
+    copyPtr->internalRep.twoPtrValue.ptr1 = listRepPtr;
+    copyPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    copyPtr->typePtr = morvaneListObjType;
+    return copyPtr;
+}
+
+/* Stores a value in a slot of a chunk that only the source holds. */
+inline void
+StoreObj(Tcl_Obj **slotPtr, Tcl_Obj *valuePtr)
+{
+    Tcl_IncrRefCount(valuePtr);
+    Tcl_DecrRefCount(*slotPtr);
+    *slotPtr = valuePtr;
+}
+
+/*
+ * Stores an integer in a slot: in the integer already there when nothing
+ * but the chunk holds it, else in a new one.
+ */
+inline void
+StoreInt(Tcl_Obj **slotPtr, int value)
+{
+    Tcl_Obj *objPtr = *slotPtr;
+    if (objPtr->refCount == 1) {
+	Tcl_SetIntObj(objPtr, value);
+	return;
+    }
+    *slotPtr = Tcl_NewIntObj(value);
+    Tcl_IncrRefCount(*slotPtr);
+    Tcl_DecrRefCount(objPtr);
+}
+
+/*
+ * A list of the container's elements (with their indexes or keys) read
+ * through its iterators, or NULL with a message.
+ */
+Tcl_Obj *
+ReadThroughIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Morvane_ContainerInterface *interfacePtr, bool withIndex)
+{
+    if (interfacePtr->beginProc == nullptr) {
+	MorvaneMissingMethod(interp, containerPtr, "begin");
+	return nullptr;
+    }
+    Morvane_Iterator *endPtr = interfacePtr->endProc
+	    ? interfacePtr->endProc(interp, containerPtr) : nullptr;
+    Morvane_Iterator *it = interfacePtr->beginProc(interp, containerPtr);
+    Tcl_Obj *listPtr = nullptr;
+    if (it) {
+	listPtr = Tcl_NewListObj(0, nullptr);
+	const Morvane_IteratorInterface *opsPtr = it->interfacePtr;
+	while (!opsPtr->equalProc(it, endPtr)) {
+	    Tcl_ListObjAppendElement(nullptr, listPtr, opsPtr->readProc(it));
+	    if (withIndex) {
+		Tcl_ListObjAppendElement(nullptr, listPtr,
+			opsPtr->indexProc(it));
+	    }
+	    opsPtr->nextProc(it);
+	}
+	opsPtr->freeProc(it);
+    }
+    if (endPtr) {
+	endPtr->interfacePtr->freeProc(endPtr);
+    }
+    return listPtr;
+}
+
+} // namespace
+
+LoopSource *
+LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
+{
+    Morvane_ContainerInterface *interfacePtr =
+	    MorvaneContainerOf(interp, containerPtr);
+    if (interfacePtr == nullptr) {
+	return nullptr;
+    }
+    ObjRef hold(containerPtr);
+    ObjRef valuesPtr;
+    MorvaneWalkInterface *walkPtr = nullptr;
+    if (containerPtr->typePtr == morvaneListObjType) {
+	valuesPtr.Reset(PrivateList(containerPtr));
+    } else {
+	walkPtr = static_cast<MorvaneWalkInterface *>(
+		Morvane_InterfaceGetFromObjType(nullptr,
+			containerPtr->typePtr, WalkSlot()));
+	if (walkPtr && walkPtr->snapshotProc) {
+	    valuesPtr.Reset(walkPtr->snapshotProc(containerPtr));
+	}
+    }
+
+    LoopSource *sourcePtr = new (AllocRecord(sizeof(LoopSource))) LoopSource;
+    sourcePtr->withIndex_ = withIndex;
+    if (valuesPtr.Get()) {
+	/* A list: walked as it is, or in chunks with its positions. */
+	sourcePtr->source_.Reset(valuesPtr.Get());
+	if (withIndex) {
+	    Tcl_ListObjLength(nullptr, valuesPtr.Get(), &sourcePtr->count_);
+	    sourcePtr->kind_ = Kind::Indexed;
+	} else {
+	    sourcePtr->kind_ = Kind::Whole;
+	}
+    } else if (walkPtr && walkPtr->seriesProc) {
+	MorvaneWalkSeries series;
+	walkPtr->seriesProc(containerPtr, &series);
+	sourcePtr->count_ = std::max(series.count, 0);
+	sourcePtr->start_ = series.start;
+	sourcePtr->increment_ = series.increment;
+	if (series.value) {
+	    sourcePtr->source_.Reset(series.value);
+	    sourcePtr->kind_ = Kind::Repeat;
+	} else {
+	    sourcePtr->kind_ = Kind::Series;
+	}
+    } else {
+	Tcl_Obj *listPtr = ReadThroughIterators(interp, containerPtr,
+		interfacePtr, withIndex);
+	if (listPtr == nullptr) {
+	    Free(sourcePtr);
+	    return nullptr;
+	}
+	sourcePtr->source_.Reset(listPtr);
+	sourcePtr->kind_ = Kind::Whole;
+    }
+    return sourcePtr;
+}
+
+void
+LoopSource::Free(LoopSource *sourcePtr)
+{
+    sourcePtr->~LoopSource();
+    FreeRecord(sourcePtr);
+}
+
+Tcl_Obj *
+LoopSource::Next()
+{
+    if (kind_ == Kind::Done) {
+	return nullptr;
+    }
+    if (kind_ == Kind::Whole) {
+	Tcl_Obj *chunkPtr = source_.Get();
+	Tcl_IncrRefCount(chunkPtr);
+	source_.Reset(nullptr);
+	kind_ = Kind::Done;
+	return chunkPtr;
+    }
+    return NextComputed();
+}
+
+/* The next chunk of an indexed, series or repeat walk. */
+Tcl_Obj *
+LoopSource::NextComputed()
+{
+    int count = std::min(kLoopChunk, count_ - position_);
+    if (count <= 0) {
+	kind_ = Kind::Done;
+	source_.Reset(nullptr);
+	chunk_.Reset(nullptr);
+	return nullptr;
+    }
+    int width = withIndex_ ? 2 : 1;
+    int slots = count * width;
+
+    /*
+     * The chunk of the previous call is filled again when nothing else
+     * holds it (a copy a byte-compiled loop made of it is gone by now);
+     * else a new one is made, its slots sharing one empty value.
+     */
+    Tcl_Obj *chunkPtr = chunk_.Get();
+    if (chunkPtr == nullptr || chunkPtr->refCount != 1
+	    || chunkPtr->typePtr != morvaneListObjType
+	    || static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1)
+		    ->refCount != 1) {
+	Tcl_Obj *emptyPtr = Tcl_NewObj();
+	Tcl_IncrRefCount(emptyPtr);
+	chunkPtr = Tcl_NewListObj(0, nullptr);
+	for (int i = 0; i < slots; i++) {
+	    Tcl_ListObjAppendElement(nullptr, chunkPtr, emptyPtr);
+	}
+	Tcl_DecrRefCount(emptyPtr);
+	chunk_.Reset(chunkPtr);
+    } else {
+	List *listRepPtr = static_cast<List *>(
+		chunkPtr->internalRep.twoPtrValue.ptr1);
+	Tcl_Obj **elements = &listRepPtr->elements;
+	while (listRepPtr->elemCount > slots) {
+	    Tcl_DecrRefCount(elements[--listRepPtr->elemCount]);
+	}
+	Tcl_InvalidateStringRep(chunkPtr);
+    }
+
+    Tcl_Obj **slotPtr = ListElements(chunkPtr);
+    Tcl_Obj **values = nullptr;
+    if (kind_ == Kind::Indexed) {
+	int length;
+	Tcl_ListObjGetElements(nullptr, source_.Get(), &length, &values);
+    }
+    for (int i = position_; i < position_ + count; i++) {
+	switch (kind_) {
+	case Kind::Indexed:
+	    StoreObj(slotPtr, values[i]);
+	    break;
+	case Kind::Repeat:
+	    StoreObj(slotPtr, source_.Get());
+	    break;
+	default:
+	    StoreInt(slotPtr, static_cast<int>(static_cast<unsigned>(start_)
+		    + static_cast<unsigned>(increment_)
+			    * static_cast<unsigned>(i)));
+	    break;
+	}
+	slotPtr++;
+	if (withIndex_) {
+	    StoreInt(slotPtr++, i);
+	}
+    }
+    position_ += count;
+    Tcl_IncrRefCount(chunkPtr);
+    if (position_ >= count_) {
+	/* The last chunk: handed over whole. */
+	kind_ = Kind::Done;
+	source_.Reset(nullptr);
+	chunk_.Reset(nullptr);
+    }
+    return chunkPtr;
+}
+
+} // namespace morvane

@@ -1,0 +1,76 @@
+/*
+ * loopSource.h --
+ *
+ *	What morvane::loop walks: the elements of a container as they were
+ *	when the walk began, handed out as Tcl lists in chunks. With one loop
+ *	variable a chunk holds values; with two it holds value and index (or
+ *	key) pairs, in the order the variables are set. A container that is a
+ *	list or whose walk begins with a snapshot comes as one chunk; computed
+ *	walks (sequences) and indexed walks over positions come in chunks of
+ *	a fixed size whose integers are rewritten in place when nothing else
+ *	holds them, so that a walk of any length takes constant memory.
+ *
+ *	Both the byte-compiled loop and the command walk these chunks, so
+ *	that they see the same elements.
+ */
+
+#ifndef MORVANE_LOOP_SOURCE_H
+#define MORVANE_LOOP_SOURCE_H
+
+#include "objRef.h"
+
+namespace morvane {
+
+class LoopSource {
+public:
+    /*
+     * A new walk over the container, or NULL with a message (the container
+     * cannot be walked).
+     */
+    static LoopSource *Start(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	    bool withIndex);
+    static void Free(LoopSource *sourcePtr);
+    LoopSource(const LoopSource &) = delete;
+    LoopSource &operator=(const LoopSource &) = delete;
+
+    /*
+     * The next chunk, with a reference for the caller, or NULL once the
+     * walk is over. The last chunk of a walk is handed over whole: the
+     * source keeps nothing of it.
+     */
+    Tcl_Obj *Next();
+
+    /* Whether Next has nothing more to give. */
+    bool Done() const { return kind_ == Kind::Done; }
+
+private:
+    enum class Kind {
+	Whole,		/* One chunk, ready. */
+	Indexed,	/* Values of a snapshot with their positions. */
+	Series,		/* start + increment * i. */
+	Repeat,		/* One value, count times. */
+	Done,
+    };
+    LoopSource() = default;
+    ~LoopSource() = default;
+
+    Tcl_Obj *NextComputed();
+
+    Kind kind_ = Kind::Done;
+    bool withIndex_ = false;
+    ObjRef source_;		/* Whole: the chunk; Indexed: the values;
+				 * Repeat: the value. */
+    ObjRef chunk_;		/* The chunk reused from one call to the
+				 * next. */
+    int position_ = 0;		/* Elements handed out so far. */
+    int count_ = 0;		/* Elements in the walk. */
+    int start_ = 0;
+    int increment_ = 0;
+};
+
+/* Chunks hold this many elements (pairs with two variables). */
+constexpr int kLoopChunk = 1024;
+
+} // namespace morvane
+
+#endif /* MORVANE_LOOP_SOURCE_H */

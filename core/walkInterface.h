@@ -1,0 +1,40 @@
+/*
+ * walkInterface.h --
+ *
+ *	"morvane::walk": what a container type can tell morvane::loop so that
+ *	a walk starts without going through the iterator protocol element by
+ *	element. Types without it are walked through their iterators. Only
+ *	the library's own packages set it; it is no part of the public header.
+ */
+
+#ifndef MORVANE_WALK_INTERFACE_H
+#define MORVANE_WALK_INTERFACE_H
+
+#include <tcl.h>
+
+#define MORVANE_WALK_INTERFACE "morvane::walk"
+
+/*
+ * A walk over count elements that are computed, not stored: value repeated
+ * (value not NULL), or the series start, start + increment, ... in 32-bit
+ * arithmetic that wraps (value NULL).
+ */
+typedef struct MorvaneWalkSeries {
+    int count;
+    int start;
+    int increment;
+    Tcl_Obj *value;		/* Borrowed from the container. */
+} MorvaneWalkSeries;
+
+typedef struct MorvaneWalkInterface {
+    /*
+     * The elements as they are now, as a new list (reference count 0) that
+     * later changes of the container never reach; NULL if the container
+     * answers through seriesProc instead.
+     */
+    Tcl_Obj *(*snapshotProc)(Tcl_Obj *containerPtr);
+    /* Describes a computed walk; NULL if snapshotProc answers. */
+    void (*seriesProc)(Tcl_Obj *containerPtr, MorvaneWalkSeries *seriesPtr);
+} MorvaneWalkInterface;
+
+#endif /* MORVANE_WALK_INTERFACE_H */
