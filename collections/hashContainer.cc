@@ -9,6 +9,7 @@
  */
 
 #include "collections/hashInt.h"
+#include "core/walkInterface.h"
 
 namespace {
 
@@ -123,4 +124,11 @@ extern "C" const Morvane_ContainerInterface morvaneHashContainerInterface = {
     HashContainerLength,
     HashContainerBegin,
     HashContainerEnd,
+};
+
+/* Nothing changes a hash while it is walked: a loop reads it once. */
+MorvaneWalkInterface morvaneHashWalk = {
+    nullptr,
+    nullptr,
+    1,
 };

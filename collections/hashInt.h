@@ -36,6 +36,8 @@ extern Morvane_ObjType morvaneHashObjType;
 /* Interface records of the type, set by Morvanehash_Init. */
 extern const Morvane_OpaqueInterface morvaneHashOpaqueInterface;
 extern const Morvane_ContainerInterface morvaneHashContainerInterface;
+/* How a loop walks a hash (core/walkInterface.h). */
+extern struct MorvaneWalkInterface morvaneHashWalk;
 
 /* The record held by a value of the hash type. */
 static inline Morvane_Hash *

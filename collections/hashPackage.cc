@@ -6,6 +6,7 @@
 
 #include "collections/hashInt.h"
 #include "core/packageCommands.h"
+#include "core/walkInterface.h"
 
 #include <tclTomMath.h>
 
@@ -61,6 +62,8 @@ Morvanehash_Init(Tcl_Interp *interp)
 		"morvane::container",
 		const_cast<Morvane_ContainerInterface *>(
 			&morvaneHashContainerInterface));
+	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
+		MORVANE_WALK_INTERFACE, &morvaneHashWalk);
     }
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;

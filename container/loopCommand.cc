@@ -96,26 +96,43 @@ ChunkAnswer(LoopSource *sourcePtr, Tcl_Obj *walkPtr)
     return answerPtr;
 }
 
+int RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, int varc,
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, Tcl_Obj *commandPtr,
+	bool compiled);
+
 /*
- * The calls byte-compiled loops make: "loop <start> container" and
- * "loop <next> walk". Returns false when the words are no such call.
+ * The calls byte-compiled loops make: "loop <start> container names body"
+ * and "loop <next> walk". Returns false when the words are no such call.
+ * A live walk is run here, as the command runs it, and answers that
+ * nothing is left to walk.
  */
 bool
-CompiledLoopCall(Tcl_Interp *interp, Tcl_Obj *const objv[], int *codePtr)
+CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
+	int *codePtr)
 {
     int withIndex;
-    if (!morvane::IsCompiledLoopCall(objv[1], &withIndex)) {
+    if (!morvane::IsCompiledLoopCall(objv[1], &withIndex)
+	    || objc != (withIndex >= 0 ? 5 : 3)) {
 	return false;
     }
     if (withIndex >= 0) {
+	int varc;
+	Tcl_Obj **varv;
+	if (Tcl_ListObjGetElements(nullptr, objv[3], &varc, &varv) != TCL_OK
+		|| varc != 1 + withIndex) {
+	    return false;
+	}
 	LoopSource *sourcePtr =
 		LoopSource::Start(interp, objv[2], withIndex != 0);
 	if (sourcePtr == nullptr) {
 	    *codePtr = TCL_ERROR;
-	    return true;
+	} else if (sourcePtr->Live()) {
+	    *codePtr = RunWalk(interp, sourcePtr, varc, varv, objv[4],
+		    objv[0], true);
+	} else {
+	    Tcl_SetObjResult(interp, ChunkAnswer(sourcePtr, nullptr));
+	    *codePtr = TCL_OK;
 	}
-	Tcl_SetObjResult(interp, ChunkAnswer(sourcePtr, nullptr));
-	*codePtr = TCL_OK;
 	return true;
     }
     Tcl_Obj *walkPtr = nullptr;
@@ -148,6 +165,7 @@ struct LoopState {
     morvane::LoopVar indexVar;	/* No name without an index variable. */
     morvane::ObjRef body;
     morvane::ObjRef command;	/* The command word, for errorInfo. */
+    bool compiled = false;	/* Run for compiled code: answers an end. */
 
     ~LoopState() {
 	if (sourcePtr) {
@@ -161,6 +179,21 @@ FreeLoopState(LoopState *statePtr)
 {
     statePtr->~LoopState();
     morvane::FreeRecord(statePtr);
+}
+
+/* The normal end of a walk: an empty result, or to compiled code no chunk. */
+int
+EndWalk(Tcl_Interp *interp, LoopState *statePtr)
+{
+    bool compiled = statePtr->compiled;
+    FreeLoopState(statePtr);
+    if (compiled) {
+	Tcl_Obj *pair[2] = {Tcl_NewObj(), Tcl_NewObj()};
+	Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
+    } else {
+	Tcl_ResetResult(interp);
+    }
+    return TCL_OK;
 }
 
 int LoopStep(ClientData data[], Tcl_Interp *interp, int code);
@@ -177,9 +210,7 @@ LoopIterate(Tcl_Interp *interp, LoopState *statePtr)
 	statePtr->chunk.Reset(nullptr);
 	Tcl_Obj *chunkPtr = statePtr->sourcePtr->Next();
 	if (chunkPtr == nullptr) {
-	    FreeLoopState(statePtr);
-	    Tcl_ResetResult(interp);
-	    return TCL_OK;
+	    return EndWalk(interp, statePtr);
 	}
 	statePtr->chunk.Reset(chunkPtr);
 	Tcl_DecrRefCount(chunkPtr);
@@ -211,9 +242,7 @@ LoopStep(ClientData data[], Tcl_Interp *interp, int code)
     case TCL_CONTINUE:
 	return LoopIterate(interp, statePtr);
     case TCL_BREAK:
-	FreeLoopState(statePtr);
-	Tcl_ResetResult(interp);
-	return TCL_OK;
+	return EndWalk(interp, statePtr);
     case TCL_ERROR:
 	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
 		"\n    (\"%s\" body line %d)",
@@ -236,7 +265,7 @@ int
 LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     int code;
-    if (objc == 3 && CompiledLoopCall(interp, objv, &code)) {
+    if ((objc == 3 || objc == 5) && CompiledLoopCall(interp, objc, objv, &code)) {
 	return code;
     }
     if (objc < 4) {
@@ -254,17 +283,27 @@ LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 		TCL_STATIC);
 	return TCL_ERROR;
     }
-    /* The names are held: the list may lose its form (e.g. as the body). */
-    LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
-    statePtr->valueVar.Reset(varv[varc - 1]);
-    statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
-    statePtr->body.Reset(objv[3]);
-    statePtr->command.Reset(objv[0]);
-    statePtr->sourcePtr = LoopSource::Start(interp, objv[2], varc == 2);
-    if (statePtr->sourcePtr == nullptr) {
-	FreeLoopState(statePtr);
+    LoopSource *sourcePtr = LoopSource::Start(interp, objv[2], varc == 2);
+    if (sourcePtr == nullptr) {
 	return TCL_ERROR;
     }
+    return RunWalk(interp, sourcePtr, varc, varv, objv[3], objv[0], false);
+}
+
+/* Walks the source (which it takes over), running the body per element. */
+int
+RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, int varc,
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, Tcl_Obj *commandPtr,
+	bool compiled)
+{
+    /* The names are held: the list may lose its form (e.g. as the body). */
+    LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
+    statePtr->sourcePtr = sourcePtr;
+    statePtr->valueVar.Reset(varv[varc - 1]);
+    statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
+    statePtr->body.Reset(bodyPtr);
+    statePtr->command.Reset(commandPtr);
+    statePtr->compiled = compiled;
     return LoopIterate(interp, statePtr);
 }
 

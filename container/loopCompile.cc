@@ -17,7 +17,7 @@
  *	loop command for them:
  *
  *	    push ::morvane::loop; push <start 2>; <container>
- *	    invokeStk1 3                        -> {walk chunk}
+ *	    push {i x}; push {body}; invokeStk1 5   -> {walk chunk}
  *	  top:
  *	    dup; listIndexImm 0; reverse 2; listIndexImm 1
  *	    foreach_start ... body ... pop; foreach_step
@@ -29,7 +29,9 @@
  *	  out:
  *	    pop; push ""
  *
- *	The shape of foreach's code is checked before anything is changed,
+ *	(A container walked live, which the body may change, is walked by
+ *	the command itself in that first call, which then answers that
+ *	nothing is left.) The shape of foreach's code is checked before anything is changed,
  *	and anything unexpected leaves the loop to the command. The whole is
  *	written for the byte code of one Tcl release, checked when the
  *	package loads; under any other the loop is never compiled.
@@ -450,7 +452,8 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
 	words[i] = NextWord(words[i - 1]);
     }
     Tcl_Token *namesPtr = words[1];
-    if (namesPtr->type != TCL_TOKEN_SIMPLE_WORD) {
+    if (namesPtr->type != TCL_TOKEN_SIMPLE_WORD
+	    || words[3]->type != TCL_TOKEN_SIMPLE_WORD) {
 	return TCL_ERROR;
     }
     std::string namesText(namesPtr[1].start, namesPtr[1].size);
@@ -506,6 +509,10 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     int startLiteral = Literal(envPtr, startWord,
 	    static_cast<int>(std::strlen(startWord)));
     int nextLiteral = Literal(envPtr, kNext, static_cast<int>(std::strlen(kNext)));
+    int namesLiteral = Literal(envPtr, namesText.c_str(),
+	    static_cast<int>(namesText.size()));
+    Tcl_Token *bodyPtr = words[3];
+    int bodyLiteral = Literal(envPtr, bodyPtr[1].start, bodyPtr[1].size);
 
     int first = CodeOffset(envPtr);
     int depth = envPtr->currStackDepth;
@@ -566,7 +573,9 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     const int topJump = refill.Size();
     refill.Op4(INST_JUMP4, 0);
     Code start;
-    start.Op1(INST_INVOKE_STK1, 3);
+    AddPush(start, namesLiteral);
+    AddPush(start, bodyLiteral);
+    start.Op1(INST_INVOKE_STK1, 5);
     const int top = start.Size();
     start.Op(INST_DUP);
     start.Op4(INST_LIST_INDEX_IMM, 0);

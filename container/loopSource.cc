@@ -84,41 +84,6 @@ StoreInt(Tcl_Obj **slotPtr, int value)
     Tcl_DecrRefCount(objPtr);
 }
 
-/*
- * A list of the container's elements (with their indexes or keys) read
- * through its iterators, or NULL with a message.
- */
-Tcl_Obj *
-ReadThroughIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
-	Morvane_ContainerInterface *interfacePtr, bool withIndex)
-{
-    if (interfacePtr->beginProc == nullptr) {
-	MorvaneMissingMethod(interp, containerPtr, "begin");
-	return nullptr;
-    }
-    Morvane_Iterator *endPtr = interfacePtr->endProc
-	    ? interfacePtr->endProc(interp, containerPtr) : nullptr;
-    Morvane_Iterator *it = interfacePtr->beginProc(interp, containerPtr);
-    Tcl_Obj *listPtr = nullptr;
-    if (it) {
-	listPtr = Tcl_NewListObj(0, nullptr);
-	const Morvane_IteratorInterface *opsPtr = it->interfacePtr;
-	while (!opsPtr->equalProc(it, endPtr)) {
-	    Tcl_ListObjAppendElement(nullptr, listPtr, opsPtr->readProc(it));
-	    if (withIndex) {
-		Tcl_ListObjAppendElement(nullptr, listPtr,
-			opsPtr->indexProc(it));
-	    }
-	    opsPtr->nextProc(it);
-	}
-	opsPtr->freeProc(it);
-    }
-    if (endPtr) {
-	endPtr->interfacePtr->freeProc(endPtr);
-    }
-    return listPtr;
-}
-
 } // namespace
 
 LoopSource *
@@ -166,15 +131,26 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
 	} else {
 	    sourcePtr->kind_ = Kind::Series;
 	}
-    } else {
-	Tcl_Obj *listPtr = ReadThroughIterators(interp, containerPtr,
-		interfacePtr, withIndex);
-	if (listPtr == nullptr) {
-	    Free(sourcePtr);
-	    return nullptr;
-	}
+    } else if (!sourcePtr->BeginIterators(interp, containerPtr,
+	    interfacePtr)) {
+	Free(sourcePtr);
+	return nullptr;
+    } else if (walkPtr && walkPtr->frozenWhileWalked) {
+	/* Read once; the iterator, at its end, keeps the container frozen. */
+	Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
 	sourcePtr->source_.Reset(listPtr);
+	Morvane_Iterator *it = sourcePtr->it_;
+	const Morvane_IteratorInterface *opsPtr = it->interfacePtr;
+	while (!opsPtr->equalProc(it, sourcePtr->end_)) {
+	    Tcl_ListObjAppendElement(nullptr, listPtr, opsPtr->readProc(it));
+	    if (withIndex) {
+		Tcl_ListObjAppendElement(nullptr, listPtr, opsPtr->indexProc(it));
+	    }
+	    opsPtr->nextProc(it);
+	}
 	sourcePtr->kind_ = Kind::Whole;
+    } else {
+	sourcePtr->kind_ = Kind::Live;
     }
     return sourcePtr;
 }
@@ -186,20 +162,129 @@ LoopSource::Free(LoopSource *sourcePtr)
     FreeRecord(sourcePtr);
 }
 
+/*
+ * Makes the iterators of a walk through the iterator protocol; false with
+ * a message (or with the container's own) when there is none.
+ */
+bool
+LoopSource::BeginIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Morvane_ContainerInterface *interfacePtr)
+{
+    if (interfacePtr->endProc) {
+	end_ = interfacePtr->endProc(interp, containerPtr);
+    }
+    if (interfacePtr->beginProc == nullptr) {
+	MorvaneMissingMethod(interp, containerPtr, "begin");
+	return false;
+    }
+    it_ = interfacePtr->beginProc(interp, containerPtr);
+    return it_ != nullptr;
+}
+
+void
+LoopSource::EndIterators()
+{
+    if (it_) {
+	it_->interfacePtr->freeProc(it_);
+	it_ = nullptr;
+    }
+    if (end_) {
+	end_->interfacePtr->freeProc(end_);
+	end_ = nullptr;
+    }
+}
+
 Tcl_Obj *
 LoopSource::Next()
 {
-    if (kind_ == Kind::Done) {
+    switch (kind_) {
+    case Kind::Done:
 	return nullptr;
-    }
-    if (kind_ == Kind::Whole) {
+    case Kind::Guarded:
+	EndIterators();
+	kind_ = Kind::Done;
+	return nullptr;
+    case Kind::Whole: {
 	Tcl_Obj *chunkPtr = source_.Get();
 	Tcl_IncrRefCount(chunkPtr);
 	source_.Reset(nullptr);
-	kind_ = Kind::Done;
+	kind_ = it_ ? Kind::Guarded : Kind::Done;
 	return chunkPtr;
     }
-    return NextComputed();
+    case Kind::Live:
+	return NextLive();
+    default:
+	return NextComputed();
+    }
+}
+
+/*
+ * The chunk of the previous call when nothing else holds it (a copy a
+ * byte-compiled loop made of it is gone by then), with slots slots; else
+ * a new one, its slots sharing one empty value.
+ */
+Tcl_Obj *
+LoopSource::Chunk(int slots)
+{
+    Tcl_Obj *chunkPtr = chunk_.Get();
+    if (chunkPtr == nullptr || chunkPtr->refCount != 1
+	    || chunkPtr->typePtr != morvaneListObjType
+	    || static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1)
+		    ->refCount != 1) {
+	Tcl_Obj *emptyPtr = Tcl_NewObj();
+	Tcl_IncrRefCount(emptyPtr);
+	chunkPtr = Tcl_NewListObj(0, nullptr);
+	for (int i = 0; i < slots; i++) {
+	    Tcl_ListObjAppendElement(nullptr, chunkPtr, emptyPtr);
+	}
+	Tcl_DecrRefCount(emptyPtr);
+	chunk_.Reset(chunkPtr);
+	return chunkPtr;
+    }
+    List *listRepPtr = static_cast<List *>(
+	    chunkPtr->internalRep.twoPtrValue.ptr1);
+    Tcl_Obj **elements = &listRepPtr->elements;
+    while (listRepPtr->elemCount > slots) {
+	Tcl_DecrRefCount(elements[--listRepPtr->elemCount]);
+    }
+    Tcl_InvalidateStringRep(chunkPtr);
+    return chunkPtr;
+}
+
+/* The chunk with a reference for the caller; the last one is given away. */
+Tcl_Obj *
+LoopSource::Hand(Tcl_Obj *chunkPtr)
+{
+    Tcl_IncrRefCount(chunkPtr);
+    if (kind_ == Kind::Done) {
+	source_.Reset(nullptr);
+	chunk_.Reset(nullptr);
+    }
+    return chunkPtr;
+}
+
+/* The next element of a live walk, after the body has run on the last. */
+Tcl_Obj *
+LoopSource::NextLive()
+{
+    const Morvane_IteratorInterface *opsPtr = it_->interfacePtr;
+    if (started_) {
+	opsPtr->nextProc(it_);
+    }
+    started_ = true;
+    if (opsPtr->equalProc(it_, end_)) {
+	EndIterators();
+	kind_ = Kind::Done;
+	chunk_.Reset(nullptr);
+	return nullptr;
+    }
+    Tcl_Obj *chunkPtr = Chunk(withIndex_ ? 2 : 1);
+    Tcl_Obj **slotPtr = ListElements(chunkPtr);
+    StoreObj(slotPtr, opsPtr->readProc(it_));
+    if (withIndex_) {
+	StoreObj(slotPtr + 1, opsPtr->indexProc(it_));
+    }
+    return Hand(chunkPtr);
 }
 
 /* The next chunk of an indexed, series or repeat walk. */
@@ -216,34 +301,7 @@ LoopSource::NextComputed()
     int width = withIndex_ ? 2 : 1;
     int slots = count * width;
 
-    /*
-     * The chunk of the previous call is filled again when nothing else
-     * holds it (a copy a byte-compiled loop made of it is gone by now);
-     * else a new one is made, its slots sharing one empty value.
-     */
-    Tcl_Obj *chunkPtr = chunk_.Get();
-    if (chunkPtr == nullptr || chunkPtr->refCount != 1
-	    || chunkPtr->typePtr != morvaneListObjType
-	    || static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1)
-		    ->refCount != 1) {
-	Tcl_Obj *emptyPtr = Tcl_NewObj();
-	Tcl_IncrRefCount(emptyPtr);
-	chunkPtr = Tcl_NewListObj(0, nullptr);
-	for (int i = 0; i < slots; i++) {
-	    Tcl_ListObjAppendElement(nullptr, chunkPtr, emptyPtr);
-	}
-	Tcl_DecrRefCount(emptyPtr);
-	chunk_.Reset(chunkPtr);
-    } else {
-	List *listRepPtr = static_cast<List *>(
-		chunkPtr->internalRep.twoPtrValue.ptr1);
-	Tcl_Obj **elements = &listRepPtr->elements;
-	while (listRepPtr->elemCount > slots) {
-	    Tcl_DecrRefCount(elements[--listRepPtr->elemCount]);
-	}
-	Tcl_InvalidateStringRep(chunkPtr);
-    }
-
+    Tcl_Obj *chunkPtr = Chunk(slots);
     Tcl_Obj **slotPtr = ListElements(chunkPtr);
     Tcl_Obj **values = nullptr;
     if (kind_ == Kind::Indexed) {
@@ -270,14 +328,10 @@ LoopSource::NextComputed()
 	}
     }
     position_ += count;
-    Tcl_IncrRefCount(chunkPtr);
     if (position_ >= count_) {
-	/* The last chunk: handed over whole. */
 	kind_ = Kind::Done;
-	source_.Reset(nullptr);
-	chunk_.Reset(nullptr);
     }
-    return chunkPtr;
+    return Hand(chunkPtr);
 }
 
 } // namespace morvane

@@ -9,6 +9,11 @@
  *	walks (sequences) and indexed walks over positions come in chunks of
  *	a fixed size whose integers are rewritten in place when nothing else
  *	holds them, so that a walk of any length takes constant memory.
+ *	Containers that refuse changes while walked (hashes) are read once,
+ *	their iterator kept to the end of the walk; other containers walked
+ *	through their iterators (maps, structures, generic and foreign
+ *	containers) are read live, one element per chunk, so that the body
+ *	sees its own changes as the iterator protocol lets it.
  *
  *	Both the byte-compiled loop and the command walk these chunks, so
  *	that they see the same elements.
@@ -18,6 +23,7 @@
 #define MORVANE_LOOP_SOURCE_H
 
 #include "objRef.h"
+#include "morvane.h"
 
 namespace morvane {
 
@@ -43,18 +49,32 @@ public:
     /* Whether Next has nothing more to give. */
     bool Done() const { return kind_ == Kind::Done; }
 
+    /*
+     * Whether the walk reads a container that the body may change, one
+     * element per chunk, through the container's own iterators.
+     */
+    bool Live() const { return kind_ == Kind::Live; }
+
 private:
     enum class Kind {
 	Whole,		/* One chunk, ready. */
 	Indexed,	/* Values of a snapshot with their positions. */
 	Series,		/* start + increment * i. */
 	Repeat,		/* One value, count times. */
+	Live,		/* Through the iterators, one element at a time. */
+	Guarded,	/* Whole, handed out; the iterator is kept to the end. */
 	Done,
     };
     LoopSource() = default;
-    ~LoopSource() = default;
+    ~LoopSource() { EndIterators(); }
 
+    bool BeginIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	    Morvane_ContainerInterface *interfacePtr);
+    void EndIterators();
+    Tcl_Obj *Chunk(int slots);
+    Tcl_Obj *Hand(Tcl_Obj *chunkPtr);
     Tcl_Obj *NextComputed();
+    Tcl_Obj *NextLive();
 
     Kind kind_ = Kind::Done;
     bool withIndex_ = false;
@@ -66,6 +86,9 @@ private:
     int count_ = 0;		/* Elements in the walk. */
     int start_ = 0;
     int increment_ = 0;
+    Morvane_Iterator *it_ = nullptr;	/* Live, Guarded: the walk. */
+    Morvane_Iterator *end_ = nullptr;	/* Its end, if the type has one. */
+    bool started_ = false;		/* Live: an element was read. */
 };
 
 /* Chunks hold this many elements (pairs with two variables). */

@@ -299,6 +299,7 @@ SequenceWalkSeries(Tcl_Obj *containerPtr, MorvaneWalkSeries *seriesPtr)
 MorvaneWalkInterface morvaneSequenceWalk = {
     nullptr,
     SequenceWalkSeries,
+    0,
 };
 
 Tcl_Obj *

@@ -195,4 +195,5 @@ VectorWalkSnapshot(Tcl_Obj *containerPtr)
 MorvaneWalkInterface morvaneVectorWalk = {
     VectorWalkSnapshot,
     nullptr,
+    0,
 };

@@ -3,7 +3,8 @@
  *
  *	"morvane::walk": what a container type can tell morvane::loop so that
  *	a walk starts without going through the iterator protocol element by
- *	element. Types without it are walked through their iterators. Only
+ *	element. Types without it are walked through their iterators one
+ *	element at a time, seeing the changes the body makes. Only
  *	the library's own packages set it; it is no part of the public header.
  */
 
@@ -35,6 +36,12 @@ typedef struct MorvaneWalkInterface {
     Tcl_Obj *(*snapshotProc)(Tcl_Obj *containerPtr);
     /* Describes a computed walk; NULL if snapshotProc answers. */
     void (*seriesProc)(Tcl_Obj *containerPtr, MorvaneWalkSeries *seriesPtr);
+    /*
+     * Non-zero when the container refuses every change while one of its
+     * iterators lives: a walk then reads it once through an iterator that
+     * it keeps to the end.
+     */
+    int frozenWhileWalked;
 } MorvaneWalkInterface;
 
 #endif /* MORVANE_WALK_INTERFACE_H */
