@@ -97,8 +97,7 @@ ChunkAnswer(LoopSource *sourcePtr, Tcl_Obj *walkPtr)
 }
 
 int RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, int varc,
-	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, Tcl_Obj *commandPtr,
-	bool compiled);
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled);
 
 /*
  * The calls byte-compiled loops make: "loop <start> container names body"
@@ -127,8 +126,7 @@ CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	if (sourcePtr == nullptr) {
 	    *codePtr = TCL_ERROR;
 	} else if (sourcePtr->Live()) {
-	    *codePtr = RunWalk(interp, sourcePtr, varc, varv, objv[4],
-		    objv[0], true);
+	    *codePtr = RunWalk(interp, sourcePtr, varc, varv, objv[4], true);
 	} else {
 	    Tcl_SetObjResult(interp, ChunkAnswer(sourcePtr, nullptr));
 	    *codePtr = TCL_OK;
@@ -164,7 +162,6 @@ struct LoopState {
     morvane::LoopVar valueVar;
     morvane::LoopVar indexVar;	/* No name without an index variable. */
     morvane::ObjRef body;
-    morvane::ObjRef command;	/* The command word, for errorInfo. */
     bool compiled = false;	/* Run for compiled code: answers an end. */
 
     ~LoopState() {
@@ -245,9 +242,7 @@ LoopStep(ClientData data[], Tcl_Interp *interp, int code)
 	return EndWalk(interp, statePtr);
     case TCL_ERROR:
 	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-		"\n    (\"%s\" body line %d)",
-		Tcl_GetString(statePtr->command.Get()),
-		Tcl_GetErrorLine(interp)));
+		"\n    (\"loop\" body line %d)", Tcl_GetErrorLine(interp)));
 	break;
     }
     FreeLoopState(statePtr);
@@ -287,14 +282,13 @@ LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     if (sourcePtr == nullptr) {
 	return TCL_ERROR;
     }
-    return RunWalk(interp, sourcePtr, varc, varv, objv[3], objv[0], false);
+    return RunWalk(interp, sourcePtr, varc, varv, objv[3], false);
 }
 
 /* Walks the source (which it takes over), running the body per element. */
 int
 RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, int varc,
-	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, Tcl_Obj *commandPtr,
-	bool compiled)
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled)
 {
     /* The names are held: the list may lose its form (e.g. as the body). */
     LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
@@ -302,7 +296,6 @@ RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, int varc,
     statePtr->valueVar.Reset(varv[varc - 1]);
     statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
     statePtr->body.Reset(bodyPtr);
-    statePtr->command.Reset(commandPtr);
     statePtr->compiled = compiled;
     return LoopIterate(interp, statePtr);
 }
