@@ -15,6 +15,7 @@
 namespace {
 
 int initialised = 0;
+int keptInitialised = 0;
 
 struct StaticPackage {
     const char *name;
@@ -37,6 +38,12 @@ const StaticPackage staticPackages[] = {
     {"Morvanehandle", Morvanehandle_Init, nullptr},
     {"Morvanegeneric", Morvanegeneric_Init, nullptr},
     {nullptr, nullptr, nullptr},
+};
+
+/* Reached by their full names only (packageCommands.cc). */
+const morvane::PackageCommand coreCommands[] = {
+    {"keep", MorvaneKeepObjCmd, nullptr},
+    {"release", MorvaneReleaseObjCmd, nullptr},
 };
 
 /*
@@ -142,7 +149,8 @@ Morvane_CoreStubs morvaneCoreStubs = {
  *	procedure, registers the sub-packages as static packages, captures
  *	Tcl's index type and makes the type-extension table; in every
  *	interpreter sets up the core's tables, provides "Morvane" with the core
- *	stub table and makes ::morvane, exporting and importing its commands.
+ *	stub table and makes ::morvane with morvane::keep and morvane::release,
+ *	exporting its commands and importing those of other packages there.
  */
 int
 Morvane_Init(Tcl_Interp *interp)
@@ -165,6 +173,11 @@ Morvane_Init(Tcl_Interp *interp)
 	    || Morvaneobject_Init(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
+    if (!keptInitialised) {
+	/* After the interpreter-data slots exist. */
+	keptInitialised = 1;
+	MorvaneInitKeptObjects();
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane", MORVANE_VERSION,
 	    &morvaneCoreStubs) != TCL_OK) {
 	return TCL_ERROR;
@@ -173,8 +186,8 @@ Morvane_Init(Tcl_Interp *interp)
     if (nsPtr == nullptr || Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK) {
 	return TCL_ERROR;
     }
-    return morvane::InstallPackageCommands(interp, nullptr, 0,
-	    morvane::Import::All, nullptr);
+    return morvane::InstallPackageCommands(interp, coreCommands,
+	    morvane::Import::All);
 }
 
 } // extern "C"
