@@ -108,6 +108,6 @@ for mode in "${modes[@]}"; do
     env TCLLIBPATH="$root/build" "${import[@]}" tclsh8.6 tests/tclsuite/compare.tcl \
         -testdir "$modules" -workdir "$cache/work-$mode" -jobs "$jobs" \
         -timeout "${MORVANE_TCLLIB_TIMEOUT:-300}" -prelude tests/tcllib/prelude.tcl \
-        -suite "tcllib's tests" "${clashes[@]}" "${files[@]}" || status=1
+        -optional 1 -suite "tcllib's tests" "${clashes[@]}" "${files[@]}" || status=1
 done
 exit $status

@@ -7,7 +7,8 @@
 #
 #   tclsh8.6 compare.tcl -testdir <dir> -workdir <dir> ?-jobs <n>?
 #       ?-timeout <seconds>? ?-skip <test names>? ?-prelude <file>?
-#       ?-clashes <command names>? ?-suite <title>? <test file> ...
+#       ?-clashes <command names>? ?-optional 1? ?-suite <title>?
+#       <test file> ...
 #
 # Test files are named relative to the test folder (math/bigfloat.test).
 # -prelude names a file that both runs source first (tcllib's test files
@@ -15,7 +16,10 @@
 # or breaks off because another package could not import one of the names
 # given ("can't import command ...: already exists", the library having
 # imported it first) is listed as an import clash, not counted against the
-# packages.
+# packages. With -optional 1, a file whose plain run runs no test at all
+# (tcllib's files stop at once when a package they need is missing) is
+# listed, not taken for a broken check, when the loaded run runs none either
+# and ends the same way.
 #
 # The packages are found through TCLLIBPATH, which the caller sets for both
 # runs alike. A test that fails or is skipped in both runs is listed, not
@@ -30,7 +34,7 @@
 # patterns) are skipped in both runs.
 
 set options [dict create -testdir {} -workdir {} -jobs 4 -timeout 300 -skip {} \
-	-prelude {} -clashes {} -suite "Tcl's own tests"]
+	-prelude {} -clashes {} -optional 0 -suite "Tcl's own tests"]
 while {[string match -* [lindex $argv 0]]} {
     set argv [lassign $argv option value]
     if {![dict exists $options $option]
@@ -50,6 +54,7 @@ dict with options {
     set skip ${-skip}
     set prelude ${-prelude}
     set clashNames ${-clashes}
+    set optional ${-optional}
     set suite ${-suite}
 }
 set testFiles $argv
@@ -219,9 +224,7 @@ proc ReadRun {mode name} {
     }
     dict set run loading [ReadLines [file join $folder loading]]
     set output [ReadLines [file join $folder output]]
-    if {[dict get $run exit] ne "exit 0"} {
-	dict set run tail [lrange $output end-7 end]
-    }
+    dict set run tail [lrange $output end-7 end]
     set reports [lsearch -all -inline -regexp $output \
 	    {^==[0-9]+==ERROR: AddressSanitizer|: runtime error: }]
     dict set run sanitizer [lrange $reports 0 4]
@@ -378,6 +381,7 @@ puts [format "%-30s %5s %-13s %-13s %4s %6s %7s" file tests \
 puts $rule
 set lost {}
 set clashes {}
+set noTests {}
 set bothFailed {}
 set skipReasons {}
 set troubles {}
@@ -426,8 +430,13 @@ foreach name $testFiles {
 	set failed 1
     }
     if {![dict size [dict get $plain tests]]} {
-	lappend troubles "$name (plain): no test ran" {}
-	set failed 1
+	if {$optional && ![dict size [dict get $loaded tests]]
+		&& [dict get $loaded exit] eq [dict get $plain exit]} {
+	    lappend noTests "$name: [string trim [lindex [dict get $plain tail] end]]"
+	} else {
+	    lappend troubles "$name (plain): no test ran" {}
+	    set failed 1
+	}
     }
     foreach mode {plain loaded} {
 	set reports [dict get $runs $mode $name sanitizer]
@@ -486,6 +495,10 @@ if {[dict size $skipReasons]} {
     }
     puts "\nSkipped in both runs, by constraint:"
     puts [Indent [Wrap $text 74] "  "]
+}
+if {[llength $noTests]} {
+    puts "\nFiles that ran no test in either run (the last words of the plain run):"
+    puts [Indent [join $noTests \n] "  "]
 }
 if {[llength $clashes]} {
     puts "\nImport clashes: another package could not import a name that the"
