@@ -7,11 +7,11 @@
  *	which offers "morvane::command" resolves to the interpreter's
  *	dispatcher while its own representation is kept in the resolution
  *	record. The dispatcher is a command record in no namespace's table:
- *	no script can find, rename, delete or trace it, and Tcl's commands
- *	that look a word up as a command name (namespace which, namespace
- *	origin) answer for a callable value with an empty name. The dispatcher calls the value's
- *	command interface: directly for values that have the non-recursive
- *	one, else with the word's own representation put back for the call.
+ *	no script can find, rename, delete or trace it (namespaceLookup.cc
+ *	keeps `namespace which` and `namespace origin` from reporting it). It
+ *	calls the value's command interface: directly for values that have the
+ *	non-recursive one, else with the word's own representation put back
+ *	for the call.
  *	Words that Tcl resolved itself (a value's name pasted into a script,
  *	possibly split at its space by Tcl's parser) are looked up by name.
  *	Every other word resolves as Tcl resolves it.
