@@ -7,6 +7,8 @@
 #include "collections/hashInt.h"
 #include "core/packageCommands.h"
 
+#include <tclTomMath.h>
+
 namespace {
 
 /* Set (first) when the hash type has been given its interfaces. */
@@ -45,7 +47,8 @@ Morvanehash_Init(Tcl_Interp *interp)
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
-		    == nullptr) {
+		    == nullptr
+	    || Tcl_TomMath_InitStubs(interp, "8.5") == nullptr) {
 	return TCL_ERROR;
     }
     if (!interfacesSet) {

@@ -35,6 +35,7 @@ const morvane::PackageCommand commands[] = {
     {"unsetx", Morvane_UnsetxObjCmd, nullptr},
     {"exists", Morvane_ExistsObjCmd, nullptr},
     {"length", Morvane_LengthObjCmd, nullptr},
+    {"plain", Morvane_PlainObjCmd, nullptr},
 };
 
 } // namespace

@@ -40,8 +40,12 @@ const StaticPackage staticPackages[] = {
     {nullptr, nullptr, nullptr},
 };
 
-/* Reached by their full names only (packageCommands.cc). */
+/*
+ * The core's own commands; morvane::keep and morvane::release are reached by
+ * their full names only (packageCommands.cc).
+ */
 const morvane::PackageCommand coreCommands[] = {
+    {"typeof", Morvane_TypeofObjCmd, nullptr},
     {"keep", MorvaneKeepObjCmd, nullptr},
     {"release", MorvaneReleaseObjCmd, nullptr},
 };
@@ -149,8 +153,9 @@ Morvane_CoreStubs morvaneCoreStubs = {
  *	procedure, registers the sub-packages as static packages, captures
  *	Tcl's index type and makes the type-extension table; in every
  *	interpreter sets up the core's tables, provides "Morvane" with the core
- *	stub table and makes ::morvane with morvane::keep and morvane::release,
- *	exporting its commands and importing those of other packages there.
+ *	stub table and makes ::morvane with the commands morvane::typeof,
+ *	morvane::keep and morvane::release, exporting its commands and
+ *	importing them there (keep and release are never imported).
  */
 int
 Morvane_Init(Tcl_Interp *interp)
