@@ -36,3 +36,24 @@ fetch_debian_source() {
     (cd "$folder" && { { [ -n "$version" ] && apt-get source -qq "$package=$version"; } \
         || apt-get source -qq "$package"; })
 }
+
+# Prints the folder of an unpacked source package, a match of the pattern
+# (relative to the folder) that holds the marker file; the package is
+# fetched first when nothing matches.
+#
+#   debian_source_folder <source package> <folder> <pattern> <marker file>
+debian_source_folder() {
+    local package=$1 folder=$2 pattern=$3 marker=$4 dir pass
+    for pass in 1 2; do
+        for dir in "$folder"/$pattern; do
+            if [ -f "$dir/$marker" ]; then
+                echo "$dir"
+                return
+            fi
+        done
+        if [ $pass = 1 ]; then
+            fetch_debian_source "$package" "$folder" \
+                "$(dpkg-query -W -f='${source:Version}' "$package" 2>/dev/null || true)" >&2
+        fi
+    done
+}

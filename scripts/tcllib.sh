@@ -45,26 +45,11 @@ done
 cmake -S . -B build >/dev/null
 cmake --build build -j"$jobs" --target morvane
 
-# The modules folder of the unpacked source tree.
-find_modules() {
-    local dir
-    for dir in "$cache"/source/tcllib-*/modules; do
-        if [ -f "$dir/devtools/testutilities.tcl" ]; then
-            echo "$dir"
-            return
-        fi
-    done
-}
-
 if [ -n "${MORVANE_TCLLIB_SOURCE:-}" ]; then
     modules=$MORVANE_TCLLIB_SOURCE/modules
 else
-    modules=$(find_modules)
-    if [ -z "$modules" ]; then
-        fetch_debian_source tcllib "$cache/source" \
-            "$(dpkg-query -W -f='${source:Version}' tcllib 2>/dev/null || true)"
-        modules=$(find_modules)
-    fi
+    modules=$(debian_source_folder tcllib "$cache/source" 'tcllib-*/modules' \
+        devtools/testutilities.tcl)
 fi
 if [ ! -f "${modules:-}/devtools/testutilities.tcl" ]; then
     echo "no tcllib modules folder at ${modules:-$cache/source}" >&2

@@ -57,26 +57,10 @@ else
 fi
 cmake --build "$library" -j"$jobs" --target morvane
 
-# The tests folder of our unpacked source tree.
-find_tcl_tests() {
-    local dir
-    for dir in "$cache"/source/tcl8.6-*/tests; do
-        if [ -f "$dir/all.tcl" ]; then
-            echo "$dir"
-            return
-        fi
-    done
-}
-
 if [ -n "${MORVANE_TCL_SOURCE:-}" ]; then
     tests=$MORVANE_TCL_SOURCE/tests
 else
-    tests=$(find_tcl_tests)
-    if [ -z "$tests" ]; then
-        fetch_debian_source tcl8.6 "$cache/source" \
-            "$(dpkg-query -W -f='${source:Version}' tcl8.6)"
-        tests=$(find_tcl_tests)
-    fi
+    tests=$(debian_source_folder tcl8.6 "$cache/source" 'tcl8.6-*/tests' all.tcl)
 fi
 if [ ! -f "$tests/all.tcl" ]; then
     echo "no Tcl test folder at $tests" >&2
