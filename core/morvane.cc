@@ -15,6 +15,7 @@
 namespace {
 
 int initialised = 0;
+int keptInitialised = 0;
 
 struct StaticPackage {
     const char *name;
@@ -39,9 +40,14 @@ const StaticPackage staticPackages[] = {
     {nullptr, nullptr, nullptr},
 };
 
-/* The core's own command; Morvane_Init imports every command of ::morvane. */
+/*
+ * The core's own commands; morvane::keep and morvane::release are reached by
+ * their full names only (packageCommands.cc).
+ */
 const morvane::PackageCommand coreCommands[] = {
     {"typeof", Morvane_TypeofObjCmd, nullptr},
+    {"keep", MorvaneKeepObjCmd, nullptr},
+    {"release", MorvaneReleaseObjCmd, nullptr},
 };
 
 /*
@@ -147,8 +153,9 @@ Morvane_CoreStubs morvaneCoreStubs = {
  *	procedure, registers the sub-packages as static packages, captures
  *	Tcl's index type and makes the type-extension table; in every
  *	interpreter sets up the core's tables, provides "Morvane" with the core
- *	stub table and makes ::morvane with the command morvane::typeof,
- *	exporting and importing its commands.
+ *	stub table and makes ::morvane with the commands morvane::typeof,
+ *	morvane::keep and morvane::release, exporting its commands and
+ *	importing them there (keep and release are never imported).
  */
 int
 Morvane_Init(Tcl_Interp *interp)
@@ -170,6 +177,11 @@ Morvane_Init(Tcl_Interp *interp)
 	    || Morvanehashapi_Init(interp) != TCL_OK
 	    || Morvaneobject_Init(interp) != TCL_OK) {
 	return TCL_ERROR;
+    }
+    if (!keptInitialised) {
+	/* After the interpreter-data slots exist. */
+	keptInitialised = 1;
+	MorvaneInitKeptObjects();
     }
     if (Tcl_PkgProvideEx(interp, "Morvane", MORVANE_VERSION,
 	    &morvaneCoreStubs) != TCL_OK) {

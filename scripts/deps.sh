@@ -13,7 +13,9 @@ if [ ${#morvane_need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then
         echo "installing: ${morvane_need[*]}"
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq && apt-get install -y -qq "${morvane_need[@]}" >/dev/null
+        apt-get -o DPkg::Lock::Timeout=600 update -qq \
+            && apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+                "${morvane_need[@]}" >/dev/null
     else
         echo "missing packages (install them as root): ${morvane_need[*]}" >&2
         exit 1
