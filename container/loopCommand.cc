@@ -163,6 +163,7 @@ struct LoopState {
     morvane::LoopVar indexVar;	/* No name without an index variable. */
     morvane::ObjRef body;
     bool compiled = false;	/* Run for compiled code: answers an end. */
+    bool ranBody = false;	/* The body has been compiled in place. */
 
     ~LoopState() {
 	if (sourcePtr) {
@@ -224,9 +225,17 @@ LoopIterate(Tcl_Interp *interp, LoopState *statePtr)
 	return TCL_ERROR;
     }
     Tcl_NRAddCallback(interp, LoopStep, statePtr, nullptr, nullptr, nullptr);
+
+    /*
+     * The first run tells Tcl where the body stands in the script, so that
+     * its byte code counts lines as foreach's does; later runs use that
+     * byte code without looking the place up again.
+     */
     Interp *iPtr = reinterpret_cast<Interp *>(interp);
-    return TclNREvalObjEx(interp, statePtr->body.Get(), 0, iPtr->cmdFramePtr,
-	    3);
+    bool first = !statePtr->ranBody;
+    statePtr->ranBody = true;
+    return TclNREvalObjEx(interp, statePtr->body.Get(), 0,
+	    first ? iPtr->cmdFramePtr : nullptr, first ? 3 : 0);
 }
 
 /* After a run of the body: go on, or end the walk with the body's code. */
