@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace morvane {
 
@@ -137,17 +138,24 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
 	return nullptr;
     } else if (walkPtr && walkPtr->frozenWhileWalked) {
 	/* Read once; the iterator, at its end, keeps the container frozen. */
-	Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
-	sourcePtr->source_.Reset(listPtr);
+	std::vector<Tcl_Obj *> read;
+	int length;
+	if (interfacePtr->lengthProc
+		&& interfacePtr->lengthProc(nullptr, containerPtr, &length)
+			== TCL_OK && length > 0) {
+	    read.reserve(static_cast<size_t>(length) * (withIndex ? 2 : 1));
+	}
 	Morvane_Iterator *it = sourcePtr->it_;
 	const Morvane_IteratorInterface *opsPtr = it->interfacePtr;
 	while (!opsPtr->equalProc(it, sourcePtr->end_)) {
-	    Tcl_ListObjAppendElement(nullptr, listPtr, opsPtr->readProc(it));
+	    read.push_back(opsPtr->readProc(it));
 	    if (withIndex) {
-		Tcl_ListObjAppendElement(nullptr, listPtr, opsPtr->indexProc(it));
+		read.push_back(opsPtr->indexProc(it));
 	    }
 	    opsPtr->nextProc(it);
 	}
+	sourcePtr->source_.Reset(Tcl_NewListObj(static_cast<int>(read.size()),
+		read.data()));
 	sourcePtr->kind_ = Kind::Whole;
     } else {
 	sourcePtr->kind_ = Kind::Live;
@@ -251,16 +259,25 @@ LoopSource::Chunk(int slots)
     return chunkPtr;
 }
 
-/* The chunk with a reference for the caller; the last one is given away. */
+/*
+ * The chunk with a reference for the caller; the last one is given away.
+ * Another is handed as a second value on the same elements, which the
+ * caller holds alone (so that foreach's code walks it without a copy) and
+ * lets go of before it asks for the next chunk, which may then be written
+ * in the same elements.
+ */
 Tcl_Obj *
 LoopSource::Hand(Tcl_Obj *chunkPtr)
 {
-    Tcl_IncrRefCount(chunkPtr);
     if (kind_ == Kind::Done) {
+	Tcl_IncrRefCount(chunkPtr);
 	source_.Reset(nullptr);
 	chunk_.Reset(nullptr);
+	return chunkPtr;
     }
-    return chunkPtr;
+    Tcl_Obj *handedPtr = PrivateList(chunkPtr);
+    Tcl_IncrRefCount(handedPtr);
+    return handedPtr;
 }
 
 /* The next element of a live walk, after the body has run on the last. */
