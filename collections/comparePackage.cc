@@ -7,10 +7,12 @@
  */
 
 #include "collections/compareInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_CompareStubs compareStubs = {
     MORVANE_STUB_MAGIC,
@@ -34,12 +36,11 @@ Morvanecompare_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	morvaneCompareStringType = Tcl_GetObjType("string");
 	morvaneCompareListType = Tcl_GetObjType("list");
-    }
-    morvaneCompareSlot = Morvane_InterfaceGetSlot("morvane::compare");
+	morvaneCompareSlot = Morvane_InterfaceGetSlot("morvane::compare");
+    });
     Tcl_CreateObjCommand(interp, "morvane::compare", Morvane_CompareObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Compare", MORVANE_VERSION,
@@ -47,4 +48,11 @@ Morvanecompare_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecompare_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecompare_Init);
 }

@@ -5,11 +5,13 @@
  */
 
 #include "collections/hashInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
 /* Set (first) when the hash type has been given its interfaces. */
-int interfacesSet = 0;
+morvane::Once processOnce;
 
 const Morvane_HashStubs hashStubs = {
     MORVANE_STUB_MAGIC,
@@ -41,8 +43,7 @@ Morvanehash_Init(Tcl_Interp *interp)
 		    == nullptr) {
 	return TCL_ERROR;
     }
-    if (!interfacesSet) {
-	interfacesSet = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
 		"morvane::opaque",
 		const_cast<Morvane_OpaqueInterface *>(
@@ -51,7 +52,7 @@ Morvanehash_Init(Tcl_Interp *interp)
 		"morvane::container",
 		const_cast<Morvane_ContainerInterface *>(
 			&morvaneHashContainerInterface));
-    }
+    });
     Tcl_CreateObjCommand(interp, "morvane::hash", Morvane_HashObjCmd, nullptr,
 	    nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Hash", MORVANE_VERSION,
@@ -60,4 +61,11 @@ Morvanehash_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "morvane::hash", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanehash_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanehash_Init);
 }

@@ -97,7 +97,6 @@ void
 UpdateStringOfMap(Tcl_Obj *objPtr)
 {
     Morvane_Map *mapPtr = MorvaneMapRecord(objPtr);
-    morvane::SetOpaqueName(objPtr, morvaneMapObjType.objType.name, mapPtr);
     Morvane_RegisterOpaqueObject(objPtr, &mapPtr->opaque);
 }
 

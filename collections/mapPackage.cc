@@ -5,13 +5,15 @@
  */
 
 #include "collections/mapInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 const Tcl_ObjType *morvaneMapStringType = nullptr;
 Morvane_CompareInterface *morvaneMapStringComparison = nullptr;
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_MapStubs mapStubs = {
     MORVANE_STUB_MAGIC,
@@ -34,8 +36,7 @@ Morvanemap_Init(Tcl_Interp *interp)
 	    || Morvane_InitContainerStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	morvaneMapStringType = Tcl_GetObjType("string");
 	Tcl_Obj *plainA = Tcl_NewObj();
 	Tcl_Obj *plainB = Tcl_NewObj();
@@ -51,7 +52,7 @@ Morvanemap_Init(Tcl_Interp *interp)
 		"morvane::container",
 		const_cast<Morvane_ContainerInterface *>(
 			&morvaneMapContainerInterface));
-    }
+    });
     Tcl_CreateObjCommand(interp, "morvane::map", Morvane_MapObjCmd, nullptr,
 	    nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Map", MORVANE_VERSION, &mapStubs)
@@ -60,4 +61,11 @@ Morvanemap_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "morvane::map", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanemap_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanemap_Init);
 }

@@ -27,6 +27,12 @@ extern const Tcl_ObjType *morvaneCmdNameType;
  */
 void MorvaneTakeOverCmdNameType(void);
 
+/*
+ * Marks the interpreter as one that loaded the package: only there do
+ * command words resolve to command objects; elsewhere "cmdName" is Tcl's.
+ */
+void MorvaneCommandObjectsEnabled(Tcl_Interp *interp);
+
 extern "C" {
 MORVANE_EXTERN int Morvane_CommandObjectCmd(ClientData clientData,
 	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

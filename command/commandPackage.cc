@@ -8,13 +8,15 @@
  */
 
 #include "commandInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "container/objRef.h"
 
 #include <cstring>
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 /* Calls with at most this many words need no allocated word array. */
 const int kFixedWords = 20;
@@ -285,12 +287,12 @@ Morvanecommand_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneTakeOverCmdNameType();
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::command", &genericCommand);
-    }
+    });
+    MorvaneCommandObjectsEnabled(interp);
     Tcl_CreateObjCommand(interp, "::morvane::invoke", Morvane_InvokeObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
@@ -299,6 +301,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "::morvane::invoke", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecommand_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecommand_Init);
 }
 
 } // extern "C"

@@ -16,6 +16,8 @@
 #include "core/valueRep.h"
 
 #include <cstring>
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ struct Curried {
     Tcl_Obj **words;		/* One reference held on each. */
 };
 
-int initialised = 0;
+morvane::Once processOnce;
 int commandSlot = 0;		/* "morvane::command" */
 int nreCommandSlot = 0;		/* "morvane::nrecommand" */
 const Tcl_ObjType *cmdNameType = nullptr;
@@ -130,7 +132,6 @@ void
 UpdateStringOfCurried(Tcl_Obj *objPtr)
 {
     Curried *curriedPtr = CurriedOf(objPtr);
-    morvane::SetOpaqueName(objPtr, curriedObjType->name, curriedPtr);
     Morvane_RegisterOpaqueObject(objPtr, &curriedPtr->opaque);
 }
 
@@ -338,8 +339,7 @@ Morvanecurry_Init(Tcl_Interp *interp)
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(curriedObjType, "morvane::opaque",
 		&curriedOpaque);
 	commandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
@@ -347,7 +347,7 @@ Morvanecurry_Init(Tcl_Interp *interp)
 	nreCommandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
 		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
 	cmdNameType = Tcl_GetObjType("cmdName");
-    }
+    });
     Tcl_CreateObjCommand(interp, "::morvane::curry", Morvane_CurryObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Curry", MORVANE_VERSION,
@@ -356,6 +356,13 @@ Morvanecurry_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "::morvane::curry", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecurry_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecurry_Init);
 }
 
 } // extern "C"

@@ -12,6 +12,8 @@
 #include "core/valueRep.h"
 
 #include <cstring>
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
@@ -157,20 +159,20 @@ Morvane_GenericObjCmd(ClientData, Tcl_Interp *interp, int objc,
 extern "C" int
 Morvanegeneric_Init(Tcl_Interp *interp)
 {
-    static int initialised = 0;
+    static morvane::Once processOnce;
 
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneInitGenericObjType();
-	const_cast<Morvane_CoreStubs *>(morvaneStubsPtr)
-		->morvane_InvokeGenericObjInterface =
-			Morvane_InvokeGenericObjInterface;
-    }
+	/* Threads that call it have loaded this package first. */
+	__atomic_store_n(&const_cast<Morvane_CoreStubs *>(morvaneStubsPtr)
+		->morvane_InvokeGenericObjInterface,
+		&Morvane_InvokeGenericObjInterface, __ATOMIC_RELEASE);
+    });
     Tcl_CreateObjCommand(interp, "::morvane::generic", Morvane_GenericObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Generic", MORVANE_VERSION,
@@ -179,4 +181,11 @@ Morvanegeneric_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "::morvane::generic", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanegeneric_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanegeneric_Init);
 }

@@ -7,6 +7,8 @@
  */
 
 #include "overrideInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
@@ -169,17 +171,16 @@ Morvane_OverrideObjCmd(ClientData, Tcl_Interp *interp, int objc,
 extern "C" int
 Morvaneoverride_Init(Tcl_Interp *interp)
 {
-    static int initialised = 0;
+    static morvane::Once processOnce;
 
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneInitOverrideObjType();
-    }
+    });
     Tcl_CreateObjCommand(interp, "::morvane::override", Morvane_OverrideObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Override", MORVANE_VERSION,
@@ -188,4 +189,20 @@ Morvaneoverride_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "::morvane::override", 1);
     return TCL_OK;
+}
+
+/*
+ * Morvaneoverride_SafeInit --
+ *
+ *	Overrides are not for safe interpreters: they rewrite Tcl's own
+ *	command records in place and can write trace lines to the process's
+ *	standard output.
+ */
+extern "C" int
+Morvaneoverride_SafeInit(Tcl_Interp *interp)
+{
+    Tcl_SetResult(interp, const_cast<char *>(
+	    "Morvane::Override is not available in a safe interpreter"),
+	    TCL_STATIC);
+    return TCL_ERROR;
 }

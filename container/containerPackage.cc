@@ -8,6 +8,8 @@
  */
 
 #include "containerInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 int morvaneContainerSlot = 0;
 const Tcl_ObjType *morvaneListObjType = nullptr;
@@ -25,7 +27,7 @@ const Morvane_ContainerStubs containerStubs = {
     Morvane_ContainerObjLength,		/* 5 */
 };
 
-int initialised = 0;
+morvane::Once processOnce;
 
 struct Command {
     const char *name;
@@ -51,8 +53,7 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	morvaneListObjType = Tcl_GetObjType("list");
 	morvaneIntObjType = Tcl_GetObjType("int");
 	morvaneContainerSlot = Morvane_ObjTypeSetInterface(morvaneListObjType,
@@ -61,7 +62,7 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 		morvaneListObjType);
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::container", &morvaneGenericContainer);
-    }
+    });
     for (const Command &command : commands) {
 	if (command.nreProcPtr) {
 	    Tcl_NRCreateCommand(interp, command.name, command.proc,
@@ -80,4 +81,11 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 	Tcl_Import(interp, nullptr, command.name, 1);
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecontainer_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecontainer_Init);
 }

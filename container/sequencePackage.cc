@@ -7,10 +7,12 @@
 
 #include "sequenceInt.h"
 #include "core/subCommand.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_SequenceStubs sequenceStubs = {MORVANE_STUB_MAGIC, nullptr};
 
@@ -85,11 +87,10 @@ Morvanesequence_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
 		"morvane::container", &morvaneSequenceContainer);
-    }
+    });
     Tcl_CreateObjCommand(interp, "morvane::sequence", Morvane_SequenceObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Sequence", MORVANE_VERSION,
@@ -98,4 +99,11 @@ Morvanesequence_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "morvane::sequence", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanesequence_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanesequence_Init);
 }

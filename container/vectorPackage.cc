@@ -7,10 +7,12 @@
  */
 
 #include "vectorInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_VectorStubs vectorStubs = {
     MORVANE_STUB_MAGIC,
@@ -39,13 +41,12 @@ Morvanevector_Init(Tcl_Interp *interp)
 		    == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::opaque", &morvaneVectorOpaque);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::container", &morvaneVectorContainer);
-    }
+    });
     Tcl_CreateObjCommand(interp, "morvane::vector", Morvane_VectorObjCmd,
 	    nullptr, nullptr);
     if (Tcl_PkgProvideEx(interp, "Morvane::Vector", MORVANE_VERSION,
@@ -54,4 +55,11 @@ Morvanevector_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "morvane::*", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanevector_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanevector_Init);
 }

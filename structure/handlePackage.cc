@@ -5,11 +5,10 @@
  */
 
 #include "structure/handleInt.h"
+#include "core/safeInit.h"
 
 namespace {
 
-/* Set (first) when the process-wide tables have been made. */
-int tablesInitialised = 0;
 
 const Morvane_HandleStubs handleStubs = {
     MORVANE_STUB_MAGIC,
@@ -34,9 +33,9 @@ const Morvane_HandleStubs handleStubs = {
 /*
  * Morvanehandle_Init --
  *
- *	Binds to the core table, makes the process-wide tables once, and in
- *	every interpreter creates "morvane::handle", provides Morvane::Handle
- *	and imports the command.
+ *	Binds to the core table, creates "morvane::handle", provides
+ *	Morvane::Handle and imports the command. The registries are made per
+ *	thread on first use.
  */
 extern "C" int
 Morvanehandle_Init(Tcl_Interp *interp)
@@ -44,11 +43,6 @@ Morvanehandle_Init(Tcl_Interp *interp)
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
-    }
-    if (!tablesInitialised) {
-	tablesInitialised = 1;
-	MorvaneInitHandleTables();
-	MorvaneInitLockTable();
     }
     Tcl_CreateObjCommand(interp, "morvane::handle", Morvane_HandleObjCmd,
 	    nullptr, nullptr);
@@ -58,4 +52,11 @@ Morvanehandle_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "morvane::handle", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanehandle_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanehandle_Init);
 }

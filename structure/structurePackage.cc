@@ -7,10 +7,12 @@
 
 #include "structureInt.h"
 #include "collections/listOfText.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_StructureStubs structureStubs = {
     MORVANE_STUB_MAGIC,
@@ -146,10 +148,9 @@ Morvanestructure_Init(Tcl_Interp *interp)
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneStructureInitProcess();
-    }
+    });
     Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
     Tcl_CreateObjCommand(interp, "morvane::struct", Morvane_StructureObjCmd,
 	    tablePtr, nullptr);
@@ -159,6 +160,13 @@ Morvanestructure_Init(Tcl_Interp *interp)
     }
     Tcl_Import(interp, nullptr, "morvane::struct", 1);
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanestructure_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanestructure_Init);
 }
 
 } // extern "C"
