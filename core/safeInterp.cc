@@ -62,31 +62,26 @@ private:
     int saved;
 };
 
+/*
+ * A confined command's procedure (its object or its non-recursive one),
+ * run in its domain. The non-recursive form holds the domain while the
+ * procedure runs, not for the callbacks it leaves to Tcl's engine, which
+ * may be suspended by a coroutine and resumed anywhere: those look names
+ * up on behalf of their interpreter, which tells the domain.
+ */
+template <Tcl_ObjCmdProc *Confined::*procPtr>
 int
-ConfinedObjProc(ClientData clientData, Tcl_Interp *interp, int objc,
+RunConfined(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
     Confined *confinedPtr = static_cast<Confined *>(clientData);
     DomainScope scope(confinedPtr->domain);
-    return confinedPtr->objProc(confinedPtr->objClientData, interp, objc,
+    return (confinedPtr->*procPtr)(confinedPtr->objClientData, interp, objc,
 	    objv);
 }
 
-/*
- * The non-recursive form: the domain holds while the procedure runs, not
- * for the callbacks it leaves to Tcl's engine, which may be suspended by
- * a coroutine and resumed anywhere. Those look names up on behalf of
- * their interpreter, which tells the domain.
- */
-int
-ConfinedNRProc(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
-{
-    Confined *confinedPtr = static_cast<Confined *>(clientData);
-    DomainScope scope(confinedPtr->domain);
-    return confinedPtr->nreProc(confinedPtr->objClientData, interp, objc,
-	    objv);
-}
+Tcl_ObjCmdProc *const ConfinedObjProc = RunConfined<&Confined::objProc>;
+Tcl_ObjCmdProc *const ConfinedNRProc = RunConfined<&Confined::nreProc>;
 
 /* The interpreter is deleted, its commands are gone already. */
 void
