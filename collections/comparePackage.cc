@@ -9,6 +9,7 @@
 #include "collections/compareInt.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ const Morvane_CompareStubs compareStubs = {
     Morvane_GetCompareInterface,	/* 7 */
 };
 
+const morvane::PackageCommand commands[] = {
+    {"compare", Morvane_CompareObjCmd, nullptr},
+};
+
 } // namespace
 
 extern "C" MORVANE_EXPORT int
@@ -41,8 +46,10 @@ Morvanecompare_Init(Tcl_Interp *interp)
 	morvaneCompareListType = Tcl_GetObjType("list");
 	morvaneCompareSlot = Morvane_InterfaceGetSlot("morvane::compare");
     });
-    Tcl_CreateObjCommand(interp, "morvane::compare", Morvane_CompareObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands,
+	    morvane::Import::None) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Compare", MORVANE_VERSION,
 	    &compareStubs) != TCL_OK) {
 	return TCL_ERROR;

@@ -7,6 +7,7 @@
 #include "collections/hashInt.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ const Morvane_HashStubs hashStubs = {
     Morvane_HashObjExists,	/* 6 */
 };
 
+} // namespace
+
+namespace {
+const morvane::PackageCommand commands[] = {
+    {"hash", Morvane_HashObjCmd, nullptr},
+};
 } // namespace
 
 /*
@@ -53,13 +60,13 @@ Morvanehash_Init(Tcl_Interp *interp)
 		const_cast<Morvane_ContainerInterface *>(
 			&morvaneHashContainerInterface));
     });
-    Tcl_CreateObjCommand(interp, "morvane::hash", Morvane_HashObjCmd, nullptr,
-	    nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Hash", MORVANE_VERSION,
 	    &hashStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::hash", 1);
     return TCL_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "collections/mapInt.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 const Tcl_ObjType *morvaneMapStringType = nullptr;
 Morvane_CompareInterface *morvaneMapStringComparison = nullptr;
@@ -23,6 +24,10 @@ const Morvane_MapStubs mapStubs = {
     Morvane_SetMapObj,		/* 2 */
     Morvane_MapObjSet,		/* 3 */
     Morvane_MapObjGet,		/* 4 */
+};
+
+const morvane::PackageCommand commands[] = {
+    {"map", Morvane_MapObjCmd, nullptr},
 };
 
 } // namespace
@@ -53,13 +58,13 @@ Morvanemap_Init(Tcl_Interp *interp)
 		const_cast<Morvane_ContainerInterface *>(
 			&morvaneMapContainerInterface));
     });
-    Tcl_CreateObjCommand(interp, "morvane::map", Morvane_MapObjCmd, nullptr,
-	    nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Map", MORVANE_VERSION, &mapStubs)
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::map", 1);
     return TCL_OK;
 }
 

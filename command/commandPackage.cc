@@ -11,6 +11,7 @@
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "container/objRef.h"
+#include "core/packageCommands.h"
 
 #include <cstring>
 
@@ -272,6 +273,12 @@ const Morvane_CommandStubs morvaneCommandStubs = {
     Morvane_InvalidateCompiledCode,	/* 3 */
 };
 
+namespace {
+const morvane::PackageCommand commands[] = {
+    {"invoke", Morvane_InvokeObjCmd, nullptr},
+};
+} // namespace
+
 /*
  * Morvanecommand_Init --
  *
@@ -293,13 +300,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
 		"morvane::command", &genericCommand);
     });
     MorvaneCommandObjectsEnabled(interp);
-    Tcl_CreateObjCommand(interp, "::morvane::invoke", Morvane_InvokeObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
 	    const_cast<Morvane_CommandStubs *>(&morvaneCommandStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "::morvane::invoke", 1);
     return TCL_OK;
 }
 

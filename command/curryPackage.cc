@@ -14,6 +14,7 @@
 #include "tclInternals.h"
 #include "nreCommand.h"
 #include "core/valueRep.h"
+#include "core/packageCommands.h"
 
 #include <cstring>
 #include "core/once.h"
@@ -326,6 +327,12 @@ const Morvane_CurryStubs morvaneCurryStubs = {
     Morvane_NewCurriedObj,		/* 0 */
 };
 
+namespace {
+const morvane::PackageCommand commands[] = {
+    {"curry", Morvane_CurryObjCmd, nullptr},
+};
+} // namespace
+
 /*
  * Morvanecurry_Init --
  *
@@ -348,13 +355,13 @@ Morvanecurry_Init(Tcl_Interp *interp)
 		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
 	cmdNameType = Tcl_GetObjType("cmdName");
     });
-    Tcl_CreateObjCommand(interp, "::morvane::curry", Morvane_CurryObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Curry", MORVANE_VERSION,
 	    const_cast<Morvane_CurryStubs *>(&morvaneCurryStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "::morvane::curry", 1);
     return TCL_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "genericInt.h"
 #include "core/subCommand.h"
 #include "core/valueRep.h"
+#include "core/packageCommands.h"
 
 #include <cstring>
 #include "core/once.h"
@@ -151,6 +152,12 @@ Morvane_GenericObjCmd(ClientData, Tcl_Interp *interp, int objc,
     return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
 }
 
+namespace {
+const morvane::PackageCommand commands[] = {
+    {"generic", Morvane_GenericObjCmd, nullptr},
+};
+} // namespace
+
 /*
  * Morvanegeneric_Init --
  *
@@ -173,13 +180,13 @@ Morvanegeneric_Init(Tcl_Interp *interp)
 		->morvane_InvokeGenericObjInterface,
 		&Morvane_InvokeGenericObjInterface, __ATOMIC_RELEASE);
     });
-    Tcl_CreateObjCommand(interp, "::morvane::generic", Morvane_GenericObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Generic", MORVANE_VERSION,
 	    &genericStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "::morvane::generic", 1);
     return TCL_OK;
 }
 

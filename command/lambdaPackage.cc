@@ -22,6 +22,7 @@
 #include "core/valueRep.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -396,6 +397,12 @@ Morvane_LambdaObjCmd(ClientData, Tcl_Interp *interp, int objc,
     return TCL_OK;
 }
 
+namespace {
+const morvane::PackageCommand commands[] = {
+    {"lambda", Morvane_LambdaObjCmd, nullptr},
+};
+} // namespace
+
 /*
  * Morvanelambda_Init --
  *
@@ -419,13 +426,13 @@ Morvanelambda_Init(Tcl_Interp *interp)
 	lambdaListSlot = Morvane_CreateInterpDataSlot(nullptr,
 		LambdasInterpDeleted);
     });
-    Tcl_CreateObjCommand(interp, "::morvane::lambda", Morvane_LambdaObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Lambda", MORVANE_VERSION,
 	    const_cast<Morvane_LambdaStubs *>(&lambdaStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "::morvane::lambda", 1);
     return TCL_OK;
 }
 

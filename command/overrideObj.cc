@@ -12,6 +12,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -274,10 +276,21 @@ MorvaneGetOverrideFromObj(Tcl_Obj *objPtr)
 	    ? OverrideOf(objPtr) : nullptr;
 }
 
-/* Trace lines go to the process's standard output, flushed at once. */
+/*
+ * Trace lines are written only when MORVANE_TRACE_OVERRIDE is 1 in the
+ * environment, read once: a program's standard output holds what the
+ * program writes. They go to standard output, flushed at once.
+ */
 void
 MorvaneOverrideTrace(const char *what, const void *recordPtr)
 {
+    static const bool wanted = [] {
+	const char *value = std::getenv("MORVANE_TRACE_OVERRIDE");
+	return value && std::strcmp(value, "1") == 0;
+    }();
+    if (!wanted) {
+	return;
+    }
     std::printf("%s 0x%" PRIxPTR "\n", what,
 	    reinterpret_cast<uintptr_t>(recordPtr));
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "overrideInt.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -163,6 +164,12 @@ Morvane_OverrideObjCmd(ClientData, Tcl_Interp *interp, int objc,
     return TCL_OK;
 }
 
+namespace {
+const morvane::PackageCommand commands[] = {
+    {"override", Morvane_OverrideObjCmd, nullptr},
+};
+} // namespace
+
 /*
  * Morvaneoverride_Init --
  *
@@ -181,13 +188,13 @@ Morvaneoverride_Init(Tcl_Interp *interp)
     processOnce.Run([] {
 	MorvaneInitOverrideObjType();
     });
-    Tcl_CreateObjCommand(interp, "::morvane::override", Morvane_OverrideObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Override", MORVANE_VERSION,
 	    &overrideStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "::morvane::override", 1);
     return TCL_OK;
 }
 

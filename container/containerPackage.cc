@@ -10,6 +10,7 @@
 #include "containerInt.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 int morvaneContainerSlot = 0;
 const Tcl_ObjType *morvaneListObjType = nullptr;
@@ -29,19 +30,13 @@ const Morvane_ContainerStubs containerStubs = {
 
 morvane::Once processOnce;
 
-struct Command {
-    const char *name;
-    Tcl_ObjCmdProc *proc;
-    Tcl_ObjCmdProc *const *nreProcPtr;	/* Non-recursive form, or NULL. */
-};
-
-const Command commands[] = {
-    {"morvane::loop", Morvane_LoopObjCmd, &morvaneLoopNRObjCmd},
-    {"morvane::getx", Morvane_GetxObjCmd, nullptr},
-    {"morvane::setx", Morvane_SetxObjCmd, nullptr},
-    {"morvane::unsetx", Morvane_UnsetxObjCmd, nullptr},
-    {"morvane::exists", Morvane_ExistsObjCmd, nullptr},
-    {"morvane::length", Morvane_LengthObjCmd, nullptr},
+const morvane::PackageCommand commands[] = {
+    {"loop", Morvane_LoopObjCmd, &morvaneLoopNRObjCmd},
+    {"getx", Morvane_GetxObjCmd, nullptr},
+    {"setx", Morvane_SetxObjCmd, nullptr},
+    {"unsetx", Morvane_UnsetxObjCmd, nullptr},
+    {"exists", Morvane_ExistsObjCmd, nullptr},
+    {"length", Morvane_LengthObjCmd, nullptr},
 };
 
 } // namespace
@@ -63,22 +58,13 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::container", &morvaneGenericContainer);
     });
-    for (const Command &command : commands) {
-	if (command.nreProcPtr) {
-	    Tcl_NRCreateCommand(interp, command.name, command.proc,
-		    *command.nreProcPtr, nullptr, nullptr);
-	} else {
-	    Tcl_CreateObjCommand(interp, command.name, command.proc, nullptr,
-		    nullptr);
-	}
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
     }
     if (Tcl_PkgProvideEx(interp, "Morvane::Container", MORVANE_VERSION,
 	    const_cast<Morvane_ContainerStubs *>(&containerStubs))
 	    != TCL_OK) {
 	return TCL_ERROR;
-    }
-    for (const Command &command : commands) {
-	Tcl_Import(interp, nullptr, command.name, 1);
     }
     return TCL_OK;
 }

@@ -9,6 +9,7 @@
 #include "core/subCommand.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ const morvane::SubCommand subCommands[] = {
     {nullptr, nullptr},
 };
 
+const morvane::PackageCommand commands[] = {
+    {"sequence", Morvane_SequenceObjCmd, nullptr},
+};
+
 } // namespace
 
 int
@@ -91,13 +96,13 @@ Morvanesequence_Init(Tcl_Interp *interp)
 	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
 		"morvane::container", &morvaneSequenceContainer);
     });
-    Tcl_CreateObjCommand(interp, "morvane::sequence", Morvane_SequenceObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Sequence", MORVANE_VERSION,
 	    const_cast<Morvane_SequenceStubs *>(&sequenceStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::sequence", 1);
     return TCL_OK;
 }
 

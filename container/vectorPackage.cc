@@ -9,6 +9,7 @@
 #include "vectorInt.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ const Morvane_VectorStubs vectorStubs = {
     Morvane_VectorObjSetElement,	/* 10 */
 };
 
+const morvane::PackageCommand commands[] = {
+    {"vector", Morvane_VectorObjCmd, nullptr},
+};
+
 } // namespace
 
 extern "C" int
@@ -47,13 +52,14 @@ Morvanevector_Init(Tcl_Interp *interp)
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::container", &morvaneVectorContainer);
     });
-    Tcl_CreateObjCommand(interp, "morvane::vector", Morvane_VectorObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands,
+	    morvane::Import::All) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Vector", MORVANE_VERSION,
 	    const_cast<Morvane_VectorStubs *>(&vectorStubs)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::*", 1);
     return TCL_OK;
 }
 

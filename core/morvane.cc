@@ -7,6 +7,7 @@
 
 #include "coreInt.h"
 #include "core/once.h"
+#include "core/packageCommands.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -177,14 +178,12 @@ Morvane_Init(Tcl_Interp *interp)
 	    &morvaneCoreStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Namespace *nsPtr = Tcl_CreateNamespace(interp, "::morvane", nullptr,
-	    nullptr);
-    if (nsPtr == nullptr
-	    || Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK
-	    || Tcl_Import(interp, nullptr, "morvane::*", 1) != TCL_OK) {
+    Tcl_Namespace *nsPtr = morvane::LibraryNamespace(interp);
+    if (nsPtr == nullptr || Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK) {
 	return TCL_ERROR;
     }
-    return TCL_OK;
+    return morvane::InstallPackageCommands(interp, nullptr, 0,
+	    morvane::Import::All, nullptr);
 }
 
 /*

@@ -6,6 +6,7 @@
 
 #include "structure/handleInt.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ const Morvane_HandleStubs handleStubs = {
     Morvane_SetHandleObj,	/* 12 */
 };
 
+const morvane::PackageCommand commands[] = {
+    {"handle", Morvane_HandleObjCmd, nullptr},
+};
+
 } // namespace
 
 /*
@@ -44,13 +49,13 @@ Morvanehandle_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_CreateObjCommand(interp, "morvane::handle", Morvane_HandleObjCmd,
-	    nullptr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Handle", MORVANE_VERSION,
 	    &handleStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::handle", 1);
     return TCL_OK;
 }
 

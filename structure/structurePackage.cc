@@ -9,6 +9,7 @@
 #include "collections/listOfText.h"
 #include "core/once.h"
 #include "core/safeInit.h"
+#include "core/packageCommands.h"
 
 namespace {
 
@@ -94,6 +95,10 @@ ContentsCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+const morvane::PackageCommand commands[] = {
+    {"struct", Morvane_StructureObjCmd, nullptr},
+};
+
 } // namespace
 
 extern "C" {
@@ -152,13 +157,14 @@ Morvanestructure_Init(Tcl_Interp *interp)
 	MorvaneStructureInitProcess();
     });
     Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
-    Tcl_CreateObjCommand(interp, "morvane::struct", Morvane_StructureObjCmd,
-	    tablePtr, nullptr);
+    if (morvane::InstallPackageCommands(interp, commands,
+	    morvane::Import::Own, tablePtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane::Structure", MORVANE_VERSION,
 	    &structureStubs) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Import(interp, nullptr, "morvane::struct", 1);
     return TCL_OK;
 }
 
