@@ -10,6 +10,8 @@
 #include "collections/listOfText.h"
 #include "core/subCommand.h"
 
+#include <tclTomMath.h>
+
 namespace {
 
 /*
@@ -157,10 +159,126 @@ SetCmd(const Call &call)
     return pairs.Store(call.interp, call.objv[2]);
 }
 
+/* The value stored under the key (borrowed), or NULL when it is absent. */
+Tcl_Obj *
+StoredValue(Tcl_Obj *hashPtr, Tcl_Obj *keyPtr)
+{
+    Morvane_HashEntry *entryPtr =
+	    Morvane_FindHashEntry(&MorvaneHashRecord(hashPtr)->table, keyPtr);
+    return entryPtr ? static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr))
+	    : nullptr;
+}
+
+/*
+ * The integer sum of the value (0 when absent) and the increment, as a
+ * new value; NULL with Tcl's integer message when either is no integer.
+ * Sums beyond a wide integer become big integers, as with dict incr.
+ */
+Tcl_Obj *
+IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
+{
+    Tcl_WideInt a = 0, b, sum;
+    if (Tcl_GetWideIntFromObj(nullptr, incrPtr, &b) == TCL_OK
+	    && (valuePtr == nullptr
+		    || Tcl_GetWideIntFromObj(nullptr, valuePtr, &a) == TCL_OK)
+	    && !__builtin_add_overflow(a, b, &sum)) {
+	return Tcl_NewWideIntObj(sum);
+    }
+    mp_int big, increment;
+    if (Tcl_GetBignumFromObj(interp, incrPtr, &increment) != TCL_OK) {
+	return nullptr;
+    }
+    if (valuePtr == nullptr) {
+	return Tcl_NewBignumObj(&increment);
+    }
+    if (Tcl_GetBignumFromObj(interp, valuePtr, &big) != TCL_OK) {
+	mp_clear(&increment);
+	return nullptr;
+    }
+    mp_add(&big, &increment, &big);
+    mp_clear(&increment);
+    return Tcl_NewBignumObj(&big);
+}
+
+/* A hash argument that may be written now: no walk over it is running. */
+bool
+WritableHash(Tcl_Interp *interp, Tcl_Obj *hashPtr)
+{
+    return GetHashArgument(interp, hashPtr) == TCL_OK
+	    && MorvaneHashWritable(interp, MorvaneHashRecord(hashPtr));
+}
+
+/*
+ * incr <hash object> <key> ?<increment>?: as dict incr, a missing key
+ * starts at 0. The result is the new value; nothing changes on an error.
+ */
+int
+IncrCmd(const Call &call)
+{
+    if (call.objc != 4 && call.objc != 5) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<hash object> <key> ?<increment>?");
+	return TCL_ERROR;
+    }
+    if (!WritableHash(call.interp, call.objv[2])) {
+	return TCL_ERROR;
+    }
+    morvane::ObjRef one(call.objc == 5 ? nullptr : Tcl_NewIntObj(1));
+    Tcl_Obj *sumPtr = IntegerSum(call.interp,
+	    StoredValue(call.objv[2], call.objv[3]),
+	    call.objc == 5 ? call.objv[4] : one.Get());
+    if (sumPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    morvane::ObjRef sum(sumPtr);
+    if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], sumPtr)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, sumPtr);
+    return TCL_OK;
+}
+
+/*
+ * append <hash object> <key> ?<string> ...?: as dict append, a missing
+ * key starts empty. A value that nothing else holds grows in place, so
+ * that appending in a loop is not quadratic. The result is the new value.
+ */
+int
+AppendCmd(const Call &call)
+{
+    if (call.objc < 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<hash object> <key> ?<string> ...?");
+	return TCL_ERROR;
+    }
+    if (!WritableHash(call.interp, call.objv[2])) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *valuePtr = StoredValue(call.objv[2], call.objv[3]);
+    if (valuePtr == nullptr) {
+	valuePtr = Tcl_NewObj();
+    } else if (Tcl_IsShared(valuePtr)) {
+	valuePtr = Tcl_DuplicateObj(valuePtr);
+    }
+    morvane::ObjRef value(valuePtr);
+    for (int i = 4; i < call.objc; i++) {
+	Tcl_AppendObjToObj(valuePtr, call.objv[i]);
+    }
+    if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], valuePtr)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, valuePtr);
+    return TCL_OK;
+}
+
 /* In the order of the choices in Tcl's bad-choice message. */
 const morvane::SubCommand subCommands[] = {
+    {"append", AppendCmd},
     {"create", CreateCmd},
     {"get", GetCmd},
+    {"incr", IncrCmd},
     {"names", NamesCmd},
     {"set", SetCmd},
     {nullptr, nullptr},
@@ -171,8 +289,10 @@ const morvane::SubCommand subCommands[] = {
 /*
  * Morvane_HashObjCmd --
  *
+ *	morvane::hash append <hash object> <key> ?<string> ...?
  *	morvane::hash create ?<(key,value) list>?
  *	morvane::hash get <hash object>
+ *	morvane::hash incr <hash object> <key> ?<increment>?
  *	morvane::hash names <hash object>
  *	morvane::hash set <hash object> <(key, value) list>
  */

@@ -47,6 +47,12 @@ MorvaneHashRecord(Tcl_Obj *objPtr)
 /* Drops one count on the record and frees it when none remains. */
 void MorvaneHashRelease(Morvane_Hash *hashPtr);
 
+/*
+ * The guard of every write: false, with "cannot modify a hash while
+ * iterating over it" (when interp is not null), while an iterator lives.
+ */
+int MorvaneHashWritable(Tcl_Interp *interp, const Morvane_Hash *hashPtr);
+
 /* The "morvane::hash" command. */
 MORVANE_EXTERN int Morvane_HashObjCmd(ClientData clientData,
 	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

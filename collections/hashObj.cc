@@ -71,9 +71,11 @@ IsHashObj(Tcl_Interp *interp, Tcl_Obj *hashPtr)
     return false;
 }
 
+} // namespace
+
 /* The guard of every write: no change while an iterator walks the hash. */
-bool
-IsWritable(Tcl_Interp *interp, const Morvane_Hash *hashPtr)
+int
+MorvaneHashWritable(Tcl_Interp *interp, const Morvane_Hash *hashPtr)
 {
     if (hashPtr->iterCount == 0) {
 	return true;
@@ -85,6 +87,8 @@ IsWritable(Tcl_Interp *interp, const Morvane_Hash *hashPtr)
     }
     return false;
 }
+
+namespace {
 
 void
 KeyNotFound(Tcl_Interp *interp, Tcl_Obj *keyPtr)
@@ -312,7 +316,7 @@ Morvane_HashObjSet(Tcl_Interp *interp, Tcl_Obj *hashPtr, Tcl_Obj *keyPtr,
 	return TCL_ERROR;
     }
     Morvane_Hash *recordPtr = MorvaneHashRecord(hashPtr);
-    if (!IsWritable(interp, recordPtr)) {
+    if (!MorvaneHashWritable(interp, recordPtr)) {
 	return TCL_ERROR;
     }
     int isNew;
@@ -339,7 +343,7 @@ Morvane_HashObjUnset(Tcl_Interp *interp, Tcl_Obj *hashPtr, Tcl_Obj *keyPtr)
 	return TCL_ERROR;
     }
     Morvane_Hash *recordPtr = MorvaneHashRecord(hashPtr);
-    if (!IsWritable(interp, recordPtr)) {
+    if (!MorvaneHashWritable(interp, recordPtr)) {
 	return TCL_ERROR;
     }
     Morvane_HashEntry *entryPtr =

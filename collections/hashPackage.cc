@@ -9,6 +9,8 @@
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
 
+#include <tclTomMath.h>
+
 namespace {
 
 /* Set (first) when the hash type has been given its interfaces. */
@@ -47,7 +49,8 @@ Morvanehash_Init(Tcl_Interp *interp)
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
-		    == nullptr) {
+		    == nullptr
+	    || Tcl_TomMath_InitStubs(interp, "8.5") == nullptr) {
 	return TCL_ERROR;
     }
     processOnce.Run([] {

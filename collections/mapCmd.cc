@@ -3,10 +3,15 @@
  *
  *	The "morvane::map" command:
  *
- *	    morvane::map create ?<(key,value) list>?
+ *	    morvane::map create ?-order <order>? ?<(key,value) list>?
+ *	    morvane::map ceiling <map object> <key>
  *	    morvane::map debug <map object>
+ *	    morvane::map first <map object>
+ *	    morvane::map floor <map object> <key>
  *	    morvane::map get <map object>
+ *	    morvane::map last <map object>
  *	    morvane::map names <map object>
+ *	    morvane::map range <map object> <from> <to>
  *	    morvane::map remove <map object> <key>
  *	    morvane::map set <map object> <(key, value) list>
  *
@@ -58,11 +63,18 @@ public:
 
     /*
      * Stores the pairs in list order; a later pair with an equal key
-     * replaces the earlier value. The first failure ends it, leaving the
-     * pairs before it stored.
+     * replaces the earlier value. Every key is checked against the map's
+     * order first, so that a key that does not fit changes nothing; any
+     * other failure ends it, leaving the pairs before it stored.
      */
     int Store(Tcl_Interp *interp, Tcl_Obj *mapObjPtr) const
     {
+	Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
+	for (size_t i = 0; i < elements_.size(); i += 2) {
+	    if (MapCheckKey(interp, mapPtr, elements_[i]) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	}
 	for (size_t i = 0; i < elements_.size(); i += 2) {
 	    if (Morvane_MapObjSet(interp, mapObjPtr, elements_[i],
 		    elements_[i + 1]) != TCL_OK) {
@@ -76,18 +88,43 @@ private:
     std::vector<Tcl_Obj *> elements_;
 };
 
+/*
+ * create ?-order <order>? ?<(key,value) list>?: one word after create is
+ * the list, as it always was; -order comes before it.
+ */
 int
 CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc > 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "?<(key,value) list>?");
+    static const char *const options[] = {"-order", nullptr};
+    static const char *const orders[] = {
+	"ascii", "dictionary", "integer", "real", nullptr
+    };
+    static const int orderCodes[] = {
+	MAP_ORDER_ASCII, MAP_ORDER_DICTIONARY, MAP_ORDER_INTEGER,
+	MAP_ORDER_REAL
+    };
+    int order = MAP_ORDER_STRING;
+    int listWord = 2;
+    int option, index;
+    if (objc > 5 || (objc >= 4 && Tcl_GetIndexFromObj(nullptr, objv[2],
+	    options, "option", 0, &option) != TCL_OK)) {
+	Tcl_WrongNumArgs(interp, 2, objv,
+		"?-order <order>? ?<(key,value) list>?");
 	return TCL_ERROR;
+    }
+    if (objc >= 4) {
+	if (Tcl_GetIndexFromObj(interp, objv[3], orders, "order", 0, &index)
+		!= TCL_OK) {
+	    return TCL_ERROR;
+	}
+	order = orderCodes[index];
+	listWord = 4;
     }
     PairList pairs;
-    if (objc == 3 && pairs.Read(interp, objv[2]) != TCL_OK) {
+    if (objc > listWord && pairs.Read(interp, objv[listWord]) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Obj *mapObjPtr = Morvane_NewMapObj();
+    Tcl_Obj *mapObjPtr = MorvaneNewMapObjOrdered(order);
     Tcl_IncrRefCount(mapObjPtr);
     int code = pairs.Store(interp, mapObjPtr);
     if (code == TCL_OK) {
@@ -125,17 +162,89 @@ Listing(Morvane_Map *mapPtr, bool withValues)
     return Tcl_NewListObj(static_cast<int>(elements.size()), elements.data());
 }
 
-int
-RemoveCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr)
+/* The pair {key value} of the node; the empty list for no node. */
+Tcl_Obj *
+PairOrEmpty(const Morvane_MapNode *node)
 {
-    Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
-    Morvane_MapNode *node = MapFindNode(interp, mapPtr, keyPtr);
     if (node == nullptr) {
-	Tcl_AppendResult(interp, "\"", Tcl_GetString(keyPtr),
-		"\" was not found in map", (char *) nullptr);
+	return Tcl_NewObj();
+    }
+    Tcl_Obj *pair[2] = {node->key, node->value};
+    return Tcl_NewListObj(2, pair);
+}
+
+/* floor and ceiling <map object> <key>. */
+int
+BoundCmd(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	bool floor)
+{
+    Morvane_MapNode *node;
+    if ((floor ? MapFloorNode : MapCeilingNode)(interp, mapPtr, keyPtr, &node)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    MapRemoveNode(interp, mapPtr, node);
+    Tcl_SetObjResult(interp, PairOrEmpty(node));
+    return TCL_OK;
+}
+
+/* range <map object> <from> <to>: the flat list of the keys between. */
+int
+RangeCmd(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
+	Tcl_Obj *toPtr)
+{
+    Morvane_MapNode *first, *last;
+    if (MapKeyRange(interp, mapPtr, fromPtr, toPtr, &first, &last)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    std::vector<Tcl_Obj *> elements;
+    for (Morvane_MapNode *node = first; node; node = MapSuccessor(node)) {
+	elements.push_back(node->key);
+	elements.push_back(node->value);
+	if (node == last) {
+	    break;
+	}
+    }
+    Tcl_SetObjResult(interp,
+	    Tcl_NewListObj(static_cast<int>(elements.size()), elements.data()));
+    return TCL_OK;
+}
+
+/*
+ * The sub-command named by the word. The first six keep the prefixes they
+ * always had ("c" is create, "r" remove), so they are looked up first;
+ * only a word that is none of them is looked up among all.
+ */
+enum SubCommand {
+    CREATE, DEBUG, GET, NAMES, REMOVE, SET, CEILING, FIRST, FLOOR, LAST,
+    RANGE
+};
+
+int
+GetSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr, int *indexPtr)
+{
+    static const char *const firstSix[] = {
+	"create", "debug", "get", "names", "remove", "set", nullptr
+    };
+    static const char *const all[] = {
+	"ceiling", "create", "debug", "first", "floor", "get", "last",
+	"names", "range", "remove", "set", nullptr
+    };
+    static const SubCommand allCodes[] = {
+	CEILING, CREATE, DEBUG, FIRST, FLOOR, GET, LAST, NAMES, RANGE, REMOVE,
+	SET
+    };
+    int index;
+    if (Tcl_GetIndexFromObj(nullptr, wordPtr, firstSix, "<sub command>", 0,
+	    &index) == TCL_OK) {
+	*indexPtr = index;
+	return TCL_OK;
+    }
+    if (Tcl_GetIndexFromObj(interp, wordPtr, all, "<sub command>", 0, &index)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    *indexPtr = allCodes[index];
     return TCL_OK;
 }
 
@@ -145,18 +254,12 @@ extern "C" int
 Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const subCommands[] = {
-	"create", "debug", "get", "names", "remove", "set", nullptr
-    };
-    enum SubCommand { CREATE, DEBUG, GET, NAMES, REMOVE, SET };
-
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?arg ...?");
 	return TCL_ERROR;
     }
     int index;
-    if (Tcl_GetIndexFromObj(interp, objv[1], subCommands, "<sub command>", 0,
-	    &index) != TCL_OK) {
+    if (GetSubCommand(interp, objv[1], &index) != TCL_OK) {
 	return TCL_ERROR;
     }
 
@@ -166,14 +269,24 @@ Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
     case DEBUG:
     case GET:
     case NAMES:
+    case FIRST:
+    case LAST:
 	if (objc != 3) {
 	    Tcl_WrongNumArgs(interp, 2, objv, "<map object>");
 	    return TCL_ERROR;
 	}
 	break;
     case REMOVE:
+    case FLOOR:
+    case CEILING:
 	if (objc != 4) {
 	    Tcl_WrongNumArgs(interp, 2, objv, "<map object> <key>");
+	    return TCL_ERROR;
+	}
+	break;
+    case RANGE:
+	if (objc != 5) {
+	    Tcl_WrongNumArgs(interp, 2, objv, "<map object> <from> <to>");
 	    return TCL_ERROR;
 	}
 	break;
@@ -191,6 +304,7 @@ Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
     Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
+    MapCursor cursor;
     switch (static_cast<SubCommand>(index)) {
     case DEBUG:
 	Tcl_SetObjResult(interp, MapDumpTree(mapPtr->root));
@@ -202,7 +316,20 @@ Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_SetObjResult(interp, Listing(mapPtr, false));
 	return TCL_OK;
     case REMOVE:
-	return RemoveCmd(interp, mapObjPtr, objv[3]);
+	return MorvaneMapRemove(interp, mapPtr, objv[3]);
+    case FIRST:
+	Tcl_SetObjResult(interp, PairOrEmpty(mapPtr->root
+		? MapFirstNode(mapPtr, &cursor) : nullptr));
+	return TCL_OK;
+    case LAST:
+	Tcl_SetObjResult(interp, PairOrEmpty(MapLastNode(mapPtr)));
+	return TCL_OK;
+    case FLOOR:
+	return BoundCmd(interp, mapPtr, objv[3], true);
+    case CEILING:
+	return BoundCmd(interp, mapPtr, objv[3], false);
+    case RANGE:
+	return RangeCmd(interp, mapPtr, objv[3], objv[4]);
     case SET:
 	return SetCmd(interp, mapObjPtr, objv[3]);
     case CREATE:

@@ -5,7 +5,8 @@
  *	visits the keys in increasing order: reading gives the value, the
  *	index is the key object, and the walk is at its end past the largest
  *	key. While an iterator lives the map refuses to be set; a removal
- *	moves an iterator that stands on the removed node on to the next one.
+ *	(unset, as the map's remove) moves an iterator that stands on the
+ *	removed node on to the next one.
  */
 
 #include "collections/mapInt.h"
@@ -107,6 +108,25 @@ MapContainerBegin(Tcl_Interp *, Tcl_Obj *containerPtr)
     return reinterpret_cast<Morvane_Iterator *>(it);
 }
 
+int
+MapContainerUnset(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Obj *keyPtr)
+{
+    return MorvaneMapRemove(interp, MorvaneMapRecord(containerPtr), keyPtr);
+}
+
+int
+MapContainerExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Tcl_Obj *keyPtr, int *existsPtr)
+{
+    Morvane_MapNode *node;
+    if (MapFindNodeChecked(interp, MorvaneMapRecord(containerPtr), keyPtr,
+	    &node) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    *existsPtr = node != nullptr;
+    return TCL_OK;
+}
+
 /* Walks end by the at-end test. */
 Morvane_Iterator *
 MapContainerEnd(Tcl_Interp *, Tcl_Obj *)
@@ -119,8 +139,8 @@ MapContainerEnd(Tcl_Interp *, Tcl_Obj *)
 const Morvane_ContainerInterface morvaneMapContainerInterface = {
     Morvane_MapObjGet,
     Morvane_MapObjSet,
-    nullptr,			/* unsetProc */
-    nullptr,			/* existsProc */
+    MapContainerUnset,
+    MapContainerExists,
     MapContainerLength,
     MapContainerBegin,
     MapContainerEnd,

@@ -51,10 +51,25 @@ typedef struct Morvane_Map {
 					 * not 0. */
     Morvane_MapNode *root;		/* Null when empty. */
     int count;				/* Number of nodes. */
+    int order;				/* MapOrder of the keys, fixed when
+					 * the map is made. */
     MapIterator *iterators;		/* The live iterators, so that a
 					 * removal can move those that stand
 					 * on the removed node. */
 } Morvane_Map;
+
+/*
+ * The key orders of a map. STRING, the default, is the order of
+ * Morvane::Compare (strings, compared as signed bytes); the others are
+ * those of lsort -ascii, -dictionary, -integer and -real.
+ */
+enum MapOrder {
+    MAP_ORDER_STRING,
+    MAP_ORDER_ASCII,
+    MAP_ORDER_DICTIONARY,
+    MAP_ORDER_INTEGER,
+    MAP_ORDER_REAL
+};
 
 /* A map iterator of the container protocol. */
 struct MapIterator {
@@ -99,6 +114,16 @@ MorvaneMapRecord(Tcl_Obj *objPtr)
 /* Drops one count on the record and frees it when none remains. */
 void MorvaneMapRelease(Morvane_Map *mapPtr);
 
+/* A new empty map object (reference count 0) whose keys follow order. */
+Tcl_Obj *MorvaneNewMapObjOrdered(int order);
+
+/*
+ * Removes the key, with the message "<key>" was not found in map when it
+ * is absent. Allowed during a walk: an iterator on the node moves on.
+ */
+int MorvaneMapRemove(Tcl_Interp *interp, Morvane_Map *mapPtr,
+	Tcl_Obj *keyPtr);
+
 /*
  * Whether the value is of the map type; otherwise appends the wrong-type
  * message (when interp is not null).
@@ -111,9 +136,26 @@ bool MorvaneIsMapObj(Tcl_Interp *interp, Tcl_Obj *objPtr);
  */
 Morvane_MapNode *MapFindNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
 	Tcl_Obj *keyPtr);
+int MapFindNodeChecked(Tcl_Interp *interp, Morvane_Map *mapPtr,
+	Tcl_Obj *keyPtr, Morvane_MapNode **nodePtr);
 Morvane_MapNode *MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
 	Tcl_Obj *keyPtr, int *newPtr);
 Morvane_MapNode *MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c);
+/*
+ * Whether the key fits the map's order (TCL_ERROR with Tcl's message when
+ * it does not). The node with the greatest key <= keyPtr (floor) or the least key >=
+ * keyPtr (ceiling), null when there is none; and the first and last
+ * nodes of the keys from .. to, both null when no key lies between them.
+ * TCL_ERROR when a key does not fit the map's order.
+ */
+int MapCheckKey(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr);
+int MapFloorNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	Morvane_MapNode **nodePtr);
+int MapCeilingNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	Morvane_MapNode **nodePtr);
+int MapKeyRange(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
+	Tcl_Obj *toPtr, Morvane_MapNode **firstPtr, Morvane_MapNode **lastPtr);
+Morvane_MapNode *MapLastNode(Morvane_Map *mapPtr);
 void MapRemoveNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
 	Morvane_MapNode *node);
 Morvane_MapNode *MapFirstNode(Morvane_Map *mapPtr, MapCursor *cursorPtr);

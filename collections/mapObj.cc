@@ -34,6 +34,7 @@ NewMapRecord()
     mapPtr->root = nullptr;
     mapPtr->count = 0;
     mapPtr->iterators = nullptr;
+    mapPtr->order = MAP_ORDER_STRING;
     return mapPtr;
 }
 
@@ -85,6 +86,7 @@ DupMapInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
     Morvane_Map *mapPtr = NewMapRecord();
     mapPtr->root = MapCopyTree(srcMapPtr->root, nullptr);
     mapPtr->count = srcMapPtr->count;
+    mapPtr->order = srcMapPtr->order;
     HoldRecord(dupPtr, mapPtr);
     Tcl_InvalidateStringRep(dupPtr);
 }
@@ -166,6 +168,43 @@ MorvaneMapRelease(Morvane_Map *mapPtr)
     Morvane_FreeOpaqueObject(&mapPtr->opaque);
     MapFreeTree(mapPtr->root);
     Tcl_Free(reinterpret_cast<char *>(mapPtr));
+}
+
+Tcl_Obj *
+MorvaneNewMapObjOrdered(int order)
+{
+    Tcl_Obj *objPtr = Morvane_NewMapObj();
+    MorvaneMapRecord(objPtr)->order = order;
+    return objPtr;
+}
+
+namespace {
+
+/* Appends ""<key>" was not found in map" (when interp is not null). */
+void
+KeyNotFound(Tcl_Interp *interp, Tcl_Obj *keyPtr)
+{
+    if (interp != nullptr) {
+	Tcl_AppendResult(interp, "\"", Tcl_GetString(keyPtr),
+		"\" was not found in map", (char *) nullptr);
+    }
+}
+
+} // namespace
+
+int
+MorvaneMapRemove(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
+{
+    Morvane_MapNode *node = nullptr;
+    if (MapFindNodeChecked(interp, mapPtr, keyPtr, &node) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (node == nullptr) {
+	KeyNotFound(interp, keyPtr);
+	return TCL_ERROR;
+    }
+    MapRemoveNode(interp, mapPtr, node);
+    return TCL_OK;
 }
 
 bool
@@ -279,13 +318,13 @@ Morvane_MapObjGet(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr)
     if (!MorvaneIsMapObj(interp, mapObjPtr)) {
 	return nullptr;
     }
-    Morvane_MapNode *node =
-	    MapFindNode(interp, MorvaneMapRecord(mapObjPtr), keyPtr);
+    Morvane_MapNode *node;
+    if (MapFindNodeChecked(interp, MorvaneMapRecord(mapObjPtr), keyPtr,
+	    &node) != TCL_OK) {
+	return nullptr;
+    }
     if (node == nullptr) {
-	if (interp != nullptr) {
-	    Tcl_AppendResult(interp, "\"", Tcl_GetString(keyPtr),
-		    "\" was not found in map", (char *) nullptr);
-	}
+	KeyNotFound(interp, keyPtr);
 	return nullptr;
     }
     return node->value;

@@ -9,6 +9,7 @@
  */
 
 #include "collections/mapInt.h"
+#include "collections/mapOrder.h"
 #include "collections/stringOrder.h"
 
 #include <cstdio>
@@ -60,6 +61,16 @@ public:
 	}
     }
 
+    int Ready() const { return TCL_OK; }
+
+    /* The prefix word a new node with the key keeps. */
+    uint64_t Prefix()
+    {
+	int length;
+	const char *bytes = Tcl_GetStringFromObj(keyPtr_, &length);
+	return MorvaneStringPrefix(bytes, length);
+    }
+
     int Compare(const Morvane_MapNode *node, int *orderPtr)
     {
 	if (byInterface_ && node->key->typePtr == interfaceType_) {
@@ -89,6 +100,46 @@ private:
     int length_ = 0;
     uint64_t prefix_ = 0;
 };
+
+template <typename Order>
+struct OrderTag {
+    using Type = Order;
+};
+
+/* The orders other than the default, out of the default's way. */
+template <typename Body>
+[[gnu::noinline]] auto
+WithOtherKeyOrder(const Morvane_Map *mapPtr, Body &&body)
+{
+    switch (mapPtr->order) {
+    case MAP_ORDER_ASCII:
+	return body(OrderTag<morvane::AsciiOrder>());
+    case MAP_ORDER_DICTIONARY:
+	return body(OrderTag<morvane::DictionaryOrder>());
+    case MAP_ORDER_INTEGER:
+	return body(OrderTag<morvane::IntegerOrder>());
+    case MAP_ORDER_REAL:
+	return body(OrderTag<morvane::RealOrder>());
+    default:
+	return body(OrderTag<KeyOrder>());
+    }
+}
+
+/*
+ * Calls body with the tag of the map's key order, so that each operation
+ * is made once per order and its descent compares without a branch on
+ * the order at every node. The string order, the default, is tested first
+ * and inline: it costs the default one test.
+ */
+template <typename Body>
+[[gnu::always_inline]] inline auto
+WithKeyOrder(const Morvane_Map *mapPtr, Body &&body)
+{
+    if (__builtin_expect(mapPtr->order == MAP_ORDER_STRING, 1)) {
+	return body(OrderTag<KeyOrder>());
+    }
+    return WithOtherKeyOrder(mapPtr, body);
+}
 
 /* The link that holds node: the root, or its parent's left or right. */
 Morvane_MapNode **
@@ -218,12 +269,17 @@ RemoveFixup(Morvane_Map *mapPtr, Morvane_MapNode *x, Morvane_MapNode *parent)
     }
 }
 
-/* Stores the node with the key, or null; TCL_ERROR if a comparison fails. */
-int
-FindNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
-	Morvane_MapNode **nodePtr)
+/*
+ * Stores the node with the key, or null; TCL_ERROR if the key does not
+ * fit the order or a comparison fails.
+ */
+template <typename Order>
+[[gnu::always_inline]] inline int
+FindNodeIn(Order &order, Morvane_Map *mapPtr, Morvane_MapNode **nodePtr)
 {
-    KeyOrder order(interp, keyPtr);
+    if (order.Ready() != TCL_OK) {
+	return TCL_ERROR;
+    }
     Morvane_MapNode *node = mapPtr->root;
     while (node) {
 	int c;
@@ -237,6 +293,59 @@ FindNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
     }
     *nodePtr = node;
     return TCL_OK;
+}
+
+int
+FindNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	Morvane_MapNode **nodePtr)
+{
+    return WithKeyOrder(mapPtr, [&](auto tag) {
+	typename decltype(tag)::Type order(interp, keyPtr);
+	return FindNodeIn(order, mapPtr, nodePtr);
+    });
+}
+
+/*
+ * The node with the greatest key <= the order's key (floor) or the least
+ * key >= it (ceiling): the last node passed on the side of the bound on
+ * the way down, or the node with an equal key.
+ */
+template <typename Order>
+int
+BoundNodeIn(Order &order, Morvane_Map *mapPtr, bool floor,
+	Morvane_MapNode **nodePtr)
+{
+    if (order.Ready() != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Morvane_MapNode *bound = nullptr;
+    Morvane_MapNode *node = mapPtr->root;
+    while (node) {
+	int c;
+	if (order.Compare(node, &c) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (c == 0) {
+	    bound = node;
+	    break;
+	}
+	if ((c > 0) == floor) {
+	    bound = node;
+	}
+	node = c < 0 ? node->left : node->right;
+    }
+    *nodePtr = bound;
+    return TCL_OK;
+}
+
+int
+BoundNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	bool floor, Morvane_MapNode **nodePtr)
+{
+    return WithKeyOrder(mapPtr, [&](auto tag) {
+	typename decltype(tag)::Type order(interp, keyPtr);
+	return BoundNodeIn(order, mapPtr, floor, nodePtr);
+    });
 }
 
 Tcl_Obj *
@@ -275,6 +384,137 @@ MapFindNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
     return FindNode(interp, mapPtr, keyPtr, &node) == TCL_OK ? node : nullptr;
 }
 
+/* The same, telling an absent key (TCL_OK, null) from a failure. */
+int
+MapFindNodeChecked(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	Morvane_MapNode **nodePtr)
+{
+    return FindNode(interp, mapPtr, keyPtr, nodePtr);
+}
+
+int
+MapCheckKey(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
+{
+    if (mapPtr->order == MAP_ORDER_STRING) {
+	return TCL_OK;
+    }
+    return WithOtherKeyOrder(mapPtr, [&](auto tag) {
+	typename decltype(tag)::Type order(interp, keyPtr);
+	return order.Ready();
+    });
+}
+
+int
+MapFloorNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	Morvane_MapNode **nodePtr)
+{
+    return BoundNode(interp, mapPtr, keyPtr, true, nodePtr);
+}
+
+int
+MapCeilingNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	Morvane_MapNode **nodePtr)
+{
+    return BoundNode(interp, mapPtr, keyPtr, false, nodePtr);
+}
+
+/*
+ * MapKeyRange --
+ *
+ *	The first and last nodes of the keys from .. to: the ceiling of from
+ *	and the floor of to, unless the floor of to lies before from (no key
+ *	between them, or from after to), when both are null. Walking from
+ *	the first to the last with MapSuccessor visits the range.
+ */
+int
+MapKeyRange(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
+	Tcl_Obj *toPtr, Morvane_MapNode **firstPtr, Morvane_MapNode **lastPtr)
+{
+    return WithKeyOrder(mapPtr, [&](auto tag) {
+	typename decltype(tag)::Type from(interp, fromPtr);
+	Morvane_MapNode *first, *last;
+	if (BoundNodeIn(from, mapPtr, false, &first) != TCL_OK
+		|| BoundNode(interp, mapPtr, toPtr, true, &last) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	int c = 0;
+	if (last && from.Compare(last, &c) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (first == nullptr || last == nullptr || c > 0) {
+	    first = last = nullptr;
+	}
+	*firstPtr = first;
+	*lastPtr = last;
+	return TCL_OK;
+    });
+}
+
+/* The node with the greatest key, or null for an empty map. */
+Morvane_MapNode *
+MapLastNode(Morvane_Map *mapPtr)
+{
+    Morvane_MapNode *node = mapPtr->root;
+    while (node && node->right) {
+	node = node->right;
+    }
+    return node;
+}
+
+namespace {
+
+/*
+ * MapFindOrInsertNode's descent for a key that is not in the tree (or
+ * was added meanwhile by the comparisons' own code: then it is found).
+ */
+template <typename Order>
+[[gnu::always_inline]] inline Morvane_MapNode *
+InsertNodeIn(Order &order, Morvane_Map *mapPtr, Tcl_Obj *keyPtr, int *newPtr)
+{
+    Morvane_MapNode *parent = nullptr;
+    int c = 0;
+    Morvane_MapNode *node = mapPtr->root;
+
+    while (node) {
+	parent = node;
+	if (order.Compare(node, &c) != TCL_OK) {
+	    return nullptr;
+	}
+	if (c == 0) {
+	    *newPtr = 0;
+	    return node;
+	}
+	if (IsRed(node->left) && IsRed(node->right)) {
+	    node = MapSplit(mapPtr, node, c);
+	} else {
+	    node = c < 0 ? node->left : node->right;
+	}
+    }
+
+    *newPtr = 1;
+    mapPtr->count++;
+    node = reinterpret_cast<Morvane_MapNode *>(
+	    Tcl_Alloc(sizeof(Morvane_MapNode)));
+    std::memset(node, 0, sizeof(Morvane_MapNode));
+    node->key = keyPtr;
+    Tcl_IncrRefCount(keyPtr);
+    node->keyPrefix = order.Prefix();
+    if (parent == nullptr) {
+	mapPtr->root = node;
+    } else {
+	if (c < 0) {
+	    parent->left = node;
+	} else {
+	    parent->right = node;
+	}
+	node->parent = parent;
+	MapSplit(mapPtr, node, c);
+    }
+    return node;
+}
+
+} // namespace
+
 /*
  * MapFindOrInsertNode --
  *
@@ -302,50 +542,12 @@ MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	return node;
     }
 
-    KeyOrder order(interp, keyPtr);
-    Morvane_MapNode *parent = nullptr;
-    int c = 0;
-    node = mapPtr->root;
-
-    while (node) {
-	parent = node;
-	if (order.Compare(node, &c) != TCL_OK) {
-	    return nullptr;
-	}
-	if (c == 0) {
-	    *newPtr = 0;
-	    return node;
-	}
-	if (IsRed(node->left) && IsRed(node->right)) {
-	    node = MapSplit(mapPtr, node, c);
-	} else {
-	    node = c < 0 ? node->left : node->right;
-	}
-    }
-
-    *newPtr = 1;
-    mapPtr->count++;
-    node = reinterpret_cast<Morvane_MapNode *>(
-	    Tcl_Alloc(sizeof(Morvane_MapNode)));
-    std::memset(node, 0, sizeof(Morvane_MapNode));
-    node->key = keyPtr;
-    Tcl_IncrRefCount(keyPtr);
-    int length;
-    const char *bytes = Tcl_GetStringFromObj(keyPtr, &length);
-    node->keyPrefix = MorvaneStringPrefix(bytes, length);
-    if (parent == nullptr) {
-	mapPtr->root = node;
-    } else {
-	if (c < 0) {
-	    parent->left = node;
-	} else {
-	    parent->right = node;
-	}
-	node->parent = parent;
-	MapSplit(mapPtr, node, c);
-    }
-    return node;
+    return WithKeyOrder(mapPtr, [&](auto tag) {
+	typename decltype(tag)::Type order(interp, keyPtr);
+	return InsertNodeIn(order, mapPtr, keyPtr, newPtr);
+    });
 }
+
 
 /*
  * MapSplit --

@@ -54,5 +54,7 @@ int Morvane_ExistsObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 int Morvane_LengthObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
+int Morvane_PlainObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 
 #endif /* MORVANE_CONTAINER_INT_H */

@@ -37,6 +37,7 @@ const morvane::PackageCommand commands[] = {
     {"unsetx", Morvane_UnsetxObjCmd, nullptr},
     {"exists", Morvane_ExistsObjCmd, nullptr},
     {"length", Morvane_LengthObjCmd, nullptr},
+    {"plain", Morvane_PlainObjCmd, nullptr},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
  */
 
 #include "containerInt.h"
+#include "core/indexForm.h"
 
 #include <climits>
 
@@ -160,34 +161,6 @@ ApplyToLastKey(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
 	    args...);
 }
 
-/*
- * Reads an index that is not an integer value yet: an integer word, or
- * "end" or a prefix of it, stored as MORVANE_INDEX_END; otherwise Tcl's
- * lookup message, extended. Out of line, so that reading an integer value
- * needs no stack frame.
- */
-[[gnu::noinline]] int
-OtherIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *indexPtr)
-{
-    static const char *const endTable[] = {"end", nullptr};
-    Tcl_WideInt wide;
-    if (Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK
-	    && wide >= INT_MIN && wide <= INT_MAX) {
-	*indexPtr = static_cast<int>(wide);
-	return TCL_OK;
-    }
-    int index;
-    if (Tcl_GetIndexFromObj(interp, objPtr, endTable, "index", 0, &index)
-	    == TCL_OK) {
-	*indexPtr = MORVANE_INDEX_END;
-	return TCL_OK;
-    }
-    if (interp) {
-	Tcl_AppendResult(interp, ", or a positive integer", (char *) nullptr);
-    }
-    return TCL_ERROR;
-}
-
 } // namespace
 
 void
@@ -210,10 +183,12 @@ extern "C" {
  * Morvane_ContainerGetIndexFromObj --
  *
  *	Reads an index: any integer within the range of an int (negative
- *	ones count from the end), or "end" and its prefixes, stored as
- *	MORVANE_INDEX_END. Integers beyond that range are no index, so that
- *	4294967295 never reads as -1 (the last element) nor 2147483648 as
- *	"end", as they would through Tcl's wrapping int reading.
+ *	ones count from the end), "end" and its prefixes, stored as
+ *	MORVANE_INDEX_END, and end-N, end+N, M+N and M-N, stored as the int
+ *	that names the same element (indexForm.h). Integers beyond the range
+ *	of an int are no index, so that 4294967295 never reads as -1 (the
+ *	last element) nor 2147483648 as "end", as they would through Tcl's
+ *	wrapping int reading.
  */
 int
 Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
@@ -226,7 +201,13 @@ Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	*indexPtr = static_cast<int>(objPtr->internalRep.longValue);
 	return TCL_OK;
     }
-    return OtherIndexFromObj(interp, objPtr, indexPtr);
+    morvane::IndexForm form;
+    if (morvane::detail::ReadOtherIndexForm(interp, objPtr, &form)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    *indexPtr = morvane::IndexFormToInt(form);
+    return TCL_OK;
 }
 
 /*

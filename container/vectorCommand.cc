@@ -8,7 +8,11 @@
  */
 
 #include "vectorInt.h"
+#include "core/indexForm.h"
 #include "core/subCommand.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -141,6 +145,62 @@ AddContents(const Call &call, int first, Tcl_Obj *vectorObj,
     return TCL_OK;
 }
 
+/*
+ * The index of an insertion, in the form Morvane_VectorObjInsert reads.
+ * Integers and "end" are passed on as they are, so that an index out of
+ * range is reported as written; end-N and M+N forms are resolved here, as
+ * linsert resolves them ("end" is the place after the last element), and
+ * one that falls outside the vector is refused with the word itself.
+ */
+bool
+InsertionIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *indexObj,
+	int *indexPtr)
+{
+    morvane::IndexForm form;
+    if (morvane::ReadIndexForm(interp, indexObj, &form) != TCL_OK) {
+	return false;
+    }
+    if (form.base == morvane::IndexForm::INTEGER
+	    || (form.base == morvane::IndexForm::END && form.offset == 0)) {
+	*indexPtr = morvane::IndexFormToInt(form);
+	return true;
+    }
+    int n = MorvaneVectorOf(vectorObj)->length;
+    Tcl_WideInt at = morvane::ResolveIndexForm(form, n, n);
+    if (at < 0 || at > n) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("index \"%s\" out of range",
+		Tcl_GetString(indexObj)));
+	return false;
+    }
+    *indexPtr = static_cast<int>(at);
+    return true;
+}
+
+/*
+ * The elements first .. last of a removal, resolved and clamped as
+ * lreplace does: first below 0 is 0, first past the end is the length,
+ * last past the end is the last element; nothing is removed when last is
+ * before first. *firstPtr is then the place of an insertion.
+ */
+bool
+RemovalRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *firstObj,
+	Tcl_Obj *lastObj, int *firstPtr, int *countPtr)
+{
+    morvane::IndexForm firstForm, lastForm;
+    if (morvane::ReadIndexForm(interp, firstObj, &firstForm) != TCL_OK
+	    || morvane::ReadIndexForm(interp, lastObj, &lastForm) != TCL_OK) {
+	return false;
+    }
+    int n = MorvaneVectorOf(vectorObj)->length;
+    Tcl_WideInt first = std::clamp<Tcl_WideInt>(
+	    morvane::ResolveIndexForm(firstForm, n, n - 1), 0, n);
+    Tcl_WideInt last = std::min<Tcl_WideInt>(
+	    morvane::ResolveIndexForm(lastForm, n, n - 1), n - 1);
+    *firstPtr = static_cast<int>(first);
+    *countPtr = first <= last ? static_cast<int>(last - first + 1) : 0;
+    return true;
+}
+
 /* --- Sub-commands ------------------------------------------------------ */
 
 /*
@@ -242,8 +302,7 @@ VectorInsert(const Call &call)
     Tcl_Obj *vectorObj = call.objv[2];
     int index, args, flags;
     if (!GetVector(call.interp, vectorObj)
-	    || Morvane_ContainerGetIndexFromObj(call.interp, call.objv[3],
-		    &index) != TCL_OK
+	    || !InsertionIndex(call.interp, vectorObj, call.objv[3], &index)
 	    || !ParseOptions(call, 4, &args, &flags)) {
 	return TCL_ERROR;
     }
@@ -356,20 +415,67 @@ VectorRange(const Call &call)
     return TCL_OK;
 }
 
+/* remove <vector> <first> ?<last>?: the elements first .. last go. */
 int
 VectorRemove(const Call &call)
 {
-    Tcl_SetResult(call.interp,
-	    const_cast<char *>("vector remove not implemented yet"), TCL_STATIC);
-    return TCL_ERROR;
+    if (call.objc != 4 && call.objc != 5) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<vector> <first> ?<last>?");
+	return TCL_ERROR;
+    }
+    Tcl_Obj *vectorObj = call.objv[2];
+    int first, count;
+    if (!GetVector(call.interp, vectorObj)
+	    || !RemovalRange(call.interp, vectorObj, call.objv[3],
+		    call.objv[call.objc - 1], &first, &count)) {
+	return TCL_ERROR;
+    }
+    return Morvane_VectorObjReplace(call.interp, vectorObj, first, count, 0,
+	    nullptr);
 }
 
+/*
+ * replace <vector> <first> <last> ?-contents? ?--? ?<arg> ...?: the
+ * elements first .. last give way to the arguments or, with -contents,
+ * to their elements, all checked and gathered before the one change.
+ */
 int
 VectorReplace(const Call &call)
 {
-    Tcl_SetResult(call.interp,
-	    const_cast<char *>("vector replace not implemented yet"), TCL_STATIC);
-    return TCL_ERROR;
+    if (call.objc < 5) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<vector> <first> <last> ?-contents? ?--? ?<arg> ...?");
+	return TCL_ERROR;
+    }
+    Tcl_Obj *vectorObj = call.objv[2];
+    int first, count, args, flags;
+    if (!GetVector(call.interp, vectorObj)
+	    || !RemovalRange(call.interp, vectorObj, call.objv[3], call.objv[4],
+		    &first, &count)
+	    || !ParseOptions(call, 5, &args, &flags)) {
+	return TCL_ERROR;
+    }
+    if (!(flags & CONTENTS)) {
+	return Morvane_VectorObjReplace(call.interp, vectorObj, first, count,
+		call.objc - args, call.objv + args);
+    }
+    int total;
+    if (!CheckContents(call, args, vectorObj,
+	    "cannot replace elements of a vector with its own contents",
+	    &total)) {
+	return TCL_ERROR;
+    }
+    std::vector<Tcl_Obj *> values;
+    values.reserve(static_cast<size_t>(total));
+    for (int i = args; i < call.objc; i++) {
+	int objc;
+	Tcl_Obj **objv;
+	ContentsOf(call.interp, call.objv[i], &objc, &objv);
+	values.insert(values.end(), objv, objv + objc);
+    }
+    return Morvane_VectorObjReplace(call.interp, vectorObj, first, count,
+	    total, values.data());
 }
 
 /* In the order of the choices in Tcl's bad-choice message. */

@@ -73,6 +73,10 @@ int MorvaneStringBeginsWith(Tcl_Obj *objPtr, char c);
 extern int morvaneOpaqueInterfaceSlot;
 extern int morvaneGenericInterfaceSlot;
 
+/* The command morvane::typeof. */
+int Morvane_TypeofObjCmd(ClientData clientData, Tcl_Interp *interp,
+	int objc, Tcl_Obj *const objv[]);
+
 /* The placeholder of core slot 26. */
 int MorvaneGenericObjectsNotSupported(Tcl_Interp *interp,
 	Tcl_Obj *genericObjPtr, int slot, int objc, Tcl_Obj *objv[]);

@@ -17,6 +17,11 @@ namespace {
 
 morvane::Once processOnce;
 
+/* The core's own command; Morvane_Init imports every command of ::morvane. */
+const morvane::PackageCommand coreCommands[] = {
+    {"typeof", Morvane_TypeofObjCmd, nullptr},
+};
+
 /*
  * The library's panic procedure, for the whole process: the message goes to
  * standard error as formatted (no newline is added) and the process ends
@@ -151,7 +156,8 @@ Morvane_CoreStubs morvaneCoreStubs = {
  *	procedure, registers the sub-packages as static packages, captures
  *	Tcl's index type and makes the type-extension table; in every
  *	interpreter sets up the core's tables, provides "Morvane" with the core
- *	stub table and makes ::morvane, exporting and importing its commands.
+ *	stub table and makes ::morvane with the command morvane::typeof,
+ *	exporting and importing its commands.
  */
 int
 Morvane_Init(Tcl_Interp *interp)
@@ -182,8 +188,8 @@ Morvane_Init(Tcl_Interp *interp)
     if (nsPtr == nullptr || Tcl_Export(interp, nsPtr, "*", 1) != TCL_OK) {
 	return TCL_ERROR;
     }
-    return morvane::InstallPackageCommands(interp, nullptr, 0,
-	    morvane::Import::All, nullptr);
+    return morvane::InstallPackageCommands(interp, coreCommands,
+	    morvane::Import::All);
 }
 
 /*

@@ -90,4 +90,7 @@ Tcl_Obj *MorvaneStructureEmptyObj(void);
  */
 Tcl_Obj *MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr);
 
+/* A new list of the member names of a value that holds a structure. */
+Tcl_Obj *MorvaneStructureNames(Tcl_Obj *objPtr);
+
 #endif /* MORVANE_STRUCTURE_INT_H */

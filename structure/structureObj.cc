@@ -46,16 +46,20 @@ Tcl_Obj *StructureContainerGet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	Tcl_Obj *keyPtr);
 int StructureContainerSet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	Tcl_Obj *keyPtr, Tcl_Obj *valuePtr);
+int StructureContainerExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
+	Tcl_Obj *keyPtr, int *existsPtr);
 int StructureContainerLength(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	int *lengthPtr);
+Morvane_Iterator *StructureContainerBegin(Tcl_Interp *interp,
+	Tcl_Obj *containerPtr);
 
 Morvane_ContainerInterface structureContainer = {
     StructureContainerGet,
     StructureContainerSet,
     nullptr,				/* unset: members cannot be removed */
-    nullptr,				/* exists */
+    StructureContainerExists,
     StructureContainerLength,
-    nullptr,				/* begin */
+    StructureContainerBegin,
     nullptr,				/* end */
 };
 
@@ -362,6 +366,108 @@ StructureContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, int *lengthPtr)
     return TCL_OK;
 }
 
+/* Whether the structure's type has the member; no message either way. */
+int
+StructureContainerExists(Tcl_Interp *, Tcl_Obj *containerPtr,
+	Tcl_Obj *keyPtr, int *existsPtr)
+{
+    *existsPtr = MorvaneStructureMemberIndex(nullptr,
+	    StructureOf(containerPtr)->typePtr, keyPtr) >= 0;
+    return TCL_OK;
+}
+
+/*
+ * A walk over the members in definition order: the index is the member's
+ * name, the value its value. The walk holds the structure; members are
+ * fixed by the type, so setting them during the walk is safe.
+ */
+struct StructureIterator {
+    Morvane_Iterator base;
+    Structure *structPtr;		/* One count held. */
+    int index;
+};
+
+inline StructureIterator *
+StructureIteratorOf(Morvane_Iterator *it)
+{
+    return reinterpret_cast<StructureIterator *>(it);
+}
+
+void
+StructureIteratorNext(Morvane_Iterator *it)
+{
+    StructureIteratorOf(it)->index++;
+}
+
+Tcl_Obj *
+StructureIteratorRead(Morvane_Iterator *it)
+{
+    StructureIterator *structIt = StructureIteratorOf(it);
+    Tcl_Obj *valuePtr = structIt->structPtr->values[structIt->index];
+    return valuePtr ? valuePtr : morvaneStructureEmptyObj;
+}
+
+Tcl_Obj *
+StructureIteratorIndex(Morvane_Iterator *it)
+{
+    StructureIterator *structIt = StructureIteratorOf(it);
+    return structIt->structPtr->typePtr->memberEntries[structIt->index]
+	    ->key.objPtr;
+}
+
+int
+StructureIteratorEqual(Morvane_Iterator *it, Morvane_Iterator *otherPtr)
+{
+    StructureIterator *structIt = StructureIteratorOf(it);
+    if (otherPtr) {
+	return otherPtr->interfacePtr == it->interfacePtr
+		&& StructureIteratorOf(otherPtr)->structPtr
+			== structIt->structPtr
+		&& StructureIteratorOf(otherPtr)->index == structIt->index;
+    }
+    return structIt->index >= structIt->structPtr->typePtr->numMembers;
+}
+
+void
+StructureIteratorFree(Morvane_Iterator *it)
+{
+    ReleaseStructure(StructureIteratorOf(it)->structPtr);
+    morvane::FreeRecord(it);
+}
+
+const Morvane_IteratorInterface structureIteratorInterface = {
+    MORVANE_ITERATOR_FLAGS,
+    StructureIteratorNext,
+    nullptr,				/* previousProc */
+    nullptr,				/* forwardProc */
+    nullptr,				/* backwardProc */
+    StructureIteratorRead,
+    nullptr,				/* writeProc */
+    StructureIteratorFree,
+    StructureIteratorEqual,
+    StructureIteratorIndex,
+};
+
+/*
+ * The members of a lazy structure that have no value yet are fetched
+ * first, as for the contents.
+ */
+Morvane_Iterator *
+StructureContainerBegin(Tcl_Interp *interp, Tcl_Obj *containerPtr)
+{
+    Structure *structPtr = StructureOf(containerPtr);
+    StructureIterator *it = static_cast<StructureIterator *>(
+	    morvane::AllocRecord(sizeof(StructureIterator)));
+    it->base.interfacePtr = &structureIteratorInterface;
+    it->structPtr = structPtr;
+    it->index = 0;
+    structPtr->refCount++;
+    if (structPtr->lazyTypePtr) {
+	FetchMissing(interp, structPtr);
+    }
+    return &it->base;
+}
+
 } // namespace
 
 const Tcl_ObjType *const morvaneStructureObjType = &structureObjType.objType;
@@ -417,6 +523,18 @@ MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr)
 	Tcl_Obj *valuePtr = structPtr->values[i];
 	Tcl_ListObjAppendElement(nullptr, listPtr,
 		valuePtr ? valuePtr : MorvaneStructureEmptyObj());
+    }
+    return listPtr;
+}
+
+Tcl_Obj *
+MorvaneStructureNames(Tcl_Obj *objPtr)
+{
+    StructureType *typePtr = StructureOf(objPtr)->typePtr;
+    Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
+    for (int i = 0; i < typePtr->numMembers; i++) {
+	Tcl_ListObjAppendElement(nullptr, listPtr,
+		typePtr->memberEntries[i]->key.objPtr);
     }
     return listPtr;
 }

@@ -78,20 +78,43 @@ DefineCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
  * order. Only a value that already holds a structure qualifies; the
  * members of a lazy one are fetched first.
  */
-int
-ContentsCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+/* The words of contents and names: one value that holds a structure. */
+bool
+StructureArgument(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "<structure>");
-	return TCL_ERROR;
+	return false;
     }
     if (objv[2]->typePtr != morvaneStructureObjType) {
 	Tcl_SetResult(interp, const_cast<char *>("object is not a structure"),
 		TCL_STATIC);
+	return false;
+    }
+    return true;
+}
+
+int
+ContentsCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (!StructureArgument(interp, objc, objv)) {
 	return TCL_ERROR;
     }
     Tcl_Obj *listPtr = MorvaneStructureContents(interp, objv[2]);
     Tcl_SetObjResult(interp, listPtr);
+    return TCL_OK;
+}
+
+/*
+ * names <structure>: the member names of its type, in definition order.
+ */
+int
+NamesCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (!StructureArgument(interp, objc, objv)) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, MorvaneStructureNames(objv[2]));
     return TCL_OK;
 }
 
@@ -113,9 +136,11 @@ Morvane_StructureObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
     static const char *const subCommands[] = {
-	"create", "define", "contents", nullptr
+	"create", "define", "contents", "names", nullptr
     };
-    enum SubCommand { STRUCT_CREATE, STRUCT_DEFINE, STRUCT_CONTENTS };
+    enum SubCommand {
+	STRUCT_CREATE, STRUCT_DEFINE, STRUCT_CONTENTS, STRUCT_NAMES
+    };
 
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?<arg> ...?");
@@ -133,6 +158,8 @@ Morvane_StructureObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	return DefineCmd(interp, objc, objv);
     case STRUCT_CONTENTS:
 	return ContentsCmd(interp, objc, objv);
+    case STRUCT_NAMES:
+	return NamesCmd(interp, objc, objv);
     }
     return TCL_ERROR;
 }

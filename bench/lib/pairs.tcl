@@ -132,6 +132,24 @@ bench::pair vector.modify -title "change one element of an argument" \
     -lib {modifyVector $v $k $x} \
     -core {modifyList $l $k $x}
 
+# Removing one element, at the front, in the middle and at the end; each
+# round puts an element back at the end, the same way on both sides, so
+# that the container keeps n elements. The list is unshared (the
+# $l[set l {}] idiom), so that lreplace changes it in place. A round is two
+# commands, so it has no floor of its own (-per).
+foreach {where index} {front 0 middle {$mid} end end} {
+    bench::pair vector.remove.$where -title "remove one element ($where)" \
+	-requires Morvane::Vector -sizes 1 -per {return 1} \
+	-vars {l v x mid} -setup {
+	    set l [bench::iota $n]
+	    set v [morvane::vector create -contents $l]
+	    set x y
+	    set mid [expr {$n / 2}]
+	} \
+	-lib "morvane::vector remove \$v $index; morvane::vector append \$v \$x" \
+	-core "set l \[lreplace \$l\[set l {}\] $index $index\]; lappend l \$x"
+}
+
 # --- Sequences -------------------------------------------------------------
 
 bench::pair sequence.loop -title "count 0 ... n-1" \
@@ -170,6 +188,48 @@ bench::pair map.names -title "sorted keys" \
     } -per {return $n} \
     -lib {morvane::map names $m} \
     -core {lsort [dict keys $d]}
+
+# Ordered queries on integer keys 0, 2, 4 ...: the greatest key <= k, and
+# the pairs of the keys k .. k+20 (about ten). Core Tcl keeps a dict and
+# its keys sorted once with lsort, and bisects that list.
+set bench::orderedSetup {
+    set pairs {}
+    for {set i 0} {$i < $n} {incr i} {
+	lappend pairs [expr {2 * $i}] $i
+    }
+    set m [morvane::map create -order integer $pairs]
+    set d [dict create {*}$pairs]
+    set sorted [lsort -integer [dict keys $d]]
+}
+
+bench::pair map.floor -title "greatest key <= k" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d sorted} -setup $bench::orderedSetup \
+    -keys {bench::randomInts $__count [expr {2 * $n}]} \
+    -lib {morvane::map floor $m $k} \
+    -core {
+	set i [lsearch -sorted -integer -bisect $sorted $k]
+	if {$i >= 0} {
+	    set key [lindex $sorted $i]
+	    list $key [dict get $d $key]
+	}
+    }
+
+bench::pair map.range -title "pairs of the keys k .. k+20" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d sorted} -setup $bench::orderedSetup \
+    -keys {bench::randomInts $__count [expr {2 * $n}]} \
+    -lib {morvane::map range $m $k [expr {$k + 20}]} \
+    -core {
+	set first [expr {[lsearch -sorted -integer -bisect $sorted \
+		[expr {$k - 1}]] + 1}]
+	set last [lsearch -sorted -integer -bisect $sorted [expr {$k + 20}]]
+	set found {}
+	foreach key [lrange $sorted $first $last] {
+	    lappend found $key [dict get $d $key]
+	}
+	set found
+    }
 
 bench::pair hash.getx -title "read a random key" \
     -requires Morvane::Hash -sizes 1 \

@@ -34,6 +34,16 @@ namespace eval bench {
 	    ratio {map.getx map.setx} 3.0 100000}
 	{{morvane::map names $m (sorted)} {lsort [dict keys $d]}
 	    ratio map.names 0.5 100000}
+	{{morvane::vector remove $v $i (front, middle, end), 100,000}
+	    {lreplace on an unshared list}
+	    ratio {vector.remove.front vector.remove.middle vector.remove.end}
+	    1.1 100000}
+	{{morvane::map floor $m $k, 100,000 integer keys}
+	    {lsearch -bisect on the lsort-ed keys, dict get}
+	    ratio map.floor 1.0 100000}
+	{{morvane::map range $m $k $k+20, 100,000 integer keys}
+	    {lsearch -bisect twice, lrange, dict get}
+	    ratio map.range 1.0 100000}
 	{{morvane::getx, setx on a 100,000-key hash} {dict get, dict set}
 	    ratio {hash.getx hash.setx} 1.2 100000}
 	{{$f $x with a lambda} {apply $lambda $x}

@@ -22,3 +22,19 @@ show {map remove $m 10; morvane::length $m}
 
 # The tree itself, as the 2-3-4 tree it encodes.
 show {map debug [map create {a 1 b 2 c 3}]}
+
+# exists and unsetx work on maps too.
+show {list [morvane::exists $m a] [morvane::exists $m zz]}
+show {morvane::unsetx $m a; map names $m}
+
+# A map made with -order keeps that order for life: here a schedule whose
+# keys are times in seconds, with the queries of an ordered map.
+show {set due [map create -order integer {900 backup 60 poll 3600 report}]}
+show {map names $due}
+show {map first $due}
+show {map last $due}
+show {map floor $due 1000}
+show {map ceiling $due 61}
+show {map range $due 0 1000}
+show {catch {map set $due {soon x}} message; set message}
+show {map names [map create -order dictionary {x10 a x9 b X1 c}]}

@@ -20,3 +20,9 @@ show {
     }
     list [lsort $lines] $message
 }
+
+# incr and append work as dict incr and dict append, in place.
+show {set counts [hash create]}
+show {foreach word {to be or not to be} {hash incr $counts $word}; lsort -stride 2 [hash get $counts]}
+show {hash incr $counts be 10}
+show {hash append $counts log start " " end}

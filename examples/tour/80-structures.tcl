@@ -18,3 +18,8 @@ show {morvane::length $p}
 show {morvane::length [struct create point {}]}
 
 show {catch {morvane::getx $p z} message; set message}
+
+# A structure tells its member names, walks them, and tests a member.
+show {struct names $p}
+show {set out {}; morvane::loop {name value} $p {lappend out $name=$value}; set out}
+show {list [morvane::exists $p x] [morvane::exists $p w]}

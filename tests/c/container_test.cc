@@ -23,6 +23,13 @@ TEST_F(ContainerList, IndexWords)
 	{"0", 0}, {"7", 7}, {"-1", -1}, {"e", MORVANE_INDEX_END},
 	{"en", MORVANE_INDEX_END}, {"end", MORVANE_INDEX_END},
 	{"-2147483648", MORVANE_INDEX_END},
+	/* The arithmetic forms, as the int naming the same element. */
+	{"end-0", MORVANE_INDEX_END}, {"end-1", -2}, {"end-9", -10},
+	{"end+1", INT_MAX}, {"end--1", INT_MAX}, {"end+-2", -3},
+	{"1+1", 2}, {"5-2", 3}, {"0x10+1", 17}, {"-1+3", 2},
+	{"0-1", -INT_MAX}, {"-5-5", -INT_MAX},
+	{"2147483647+1", INT_MAX}, {"end-2147483647", -INT_MAX},
+	{"9223372036854775807+9223372036854775807", INT_MAX},
     };
     for (const Case &c : cases) {
 	int index = 12345;
@@ -57,6 +64,12 @@ TEST_F(ContainerList, IndexWords)
     EXPECT_EQ(index, 12345);
     EXPECT_EQ(Morvane_ContainerGetIndexFromObj(nullptr, Str("endx"), &index),
 	    TCL_ERROR);
+    for (const char *word : {"end-", "end+x", "e-1", "1+", "+", "1 + 1",
+	    "end- 1", "1+ 1", "end-99999999999999999999"}) {
+	EXPECT_EQ(Morvane_ContainerGetIndexFromObj(nullptr, Str(word), &index),
+		TCL_ERROR) << word;
+    }
+    EXPECT_EQ(index, 12345);
 }
 
 /* Elements come back borrowed: the very objects the list holds. */

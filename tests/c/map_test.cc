@@ -390,8 +390,8 @@ TEST_F(MapTest, ContainerWalksInKeyOrderAndGuardsSetting)
     }
     Morvane_ContainerInterface *container = Container(mapObj);
     ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->unsetProc, nullptr);
-    EXPECT_EQ(container->existsProc, nullptr);
+    ASSERT_NE(container->unsetProc, nullptr);
+    ASSERT_NE(container->existsProc, nullptr);
     EXPECT_EQ(container->endProc(interp, mapObj), nullptr);
     int length = -1;
     EXPECT_EQ(container->lengthProc(interp, mapObj, &length), TCL_OK);

@@ -26,7 +26,8 @@ const char *const kIndices[] = {
     "-2147483648", "2147483648", "-2147483649", "4294967296",
     "99999999999999999999", "0x7fffffff", "1e3", "1.5", "{}", "{ 1}",
     "{1 }", "+1", "-0", "0b11", "abc", "end-", "end+x", "{end 1}",
-    "\"1\\x00\"", "\"end\\x00\"",
+    "\"1\\x00\"", "\"end\\x00\"", "1+1", "0-1", "2-1", "end-10", "end+-1",
+    "9223372036854775807+1",
 };
 
 /* Counts for values that may be turned into strings. */
@@ -249,9 +250,16 @@ Generator::Op()
 	"contents", "range", "isa", "narrow", "remove", "replace", "bogus",
 	"c", "ra", "",
     };
-    static const char *const hashSubs[] = {"get", "names", "set", "bogus", "n"};
+    static const char *const hashSubs[] = {
+	"get", "names", "set", "bogus", "n", "incr", "append", "i", "a",
+    };
     static const char *const mapSubs[] = {
-	"debug", "get", "names", "remove", "set", "bogus", "r", "d",
+	"debug", "get", "names", "remove", "set", "bogus", "r", "d", "first",
+	"last", "floor", "ceiling", "range", "f", "c",
+    };
+    static const char *const mapOrders[] = {
+	"", "-order integer ", "-order real ", "-order dictionary ",
+	"-order ascii ", "-order bogus ",
     };
     static const char *const handleSubs[] = {
 	"get", "set", "deregister", "quote", "lock", "unlock", "bogus",
@@ -283,6 +291,10 @@ Generator::Op()
 	return std::string("morvane::vector ") + Choose(vectorSubs) + " "
 		+ Target() + Args(2);
     case 4:
+	if (Pick(4) == 0) {
+	    return std::string(Pick(2) ? "morvane::typeof " : "morvane::plain ")
+		    + Target();
+	}
 	return "morvane::getx " + Target() + " " + Keys();
     case 5:
 	return "morvane::setx " + Target() + " " + Keys() + " " + Value();
@@ -301,8 +313,11 @@ Generator::Op()
 	return std::string("morvane::loop ") + Choose(kLoopVars) + " " + Target()
 		+ " " + Choose(kBodies);
     case 10:
-	return "set " + Name() + (Pick(2) ? " [morvane::hash" : " [morvane::map")
-		+ " create" + OptionalList() + "]";
+	if (Pick(2)) {
+	    return "set " + Name() + " [morvane::map create "
+		    + Choose(mapOrders) + OptionalList() + "]";
+	}
+	return "set " + Name() + " [morvane::hash create" + OptionalList() + "]";
     case 11:
 	return std::string("morvane::hash ") + Choose(hashSubs) + " " + Target()
 		+ OptionalList();
@@ -331,7 +346,8 @@ Generator::Op()
 	return "set " + Name() + " [morvane::struct create s" + Digit(4) + " "
 		+ (Pick(2) ? std::string(Choose(kLists)) : Value()) + "]";
     case 17:
-	return "morvane::struct " + std::string(Pick(4) ? "contents " : "bogus ")
+	return "morvane::struct "
+		+ std::string(Pick(4) ? (Pick(2) ? "contents " : "names ") : "bogus ")
 		+ Target();
     case 18:
 	return "set " + Name() + " [morvane::handle register "

@@ -1,0 +1,207 @@
+/*
+ * plainCommand.cc --
+ *
+ *	The command morvane::plain: a plain Tcl value in which every container
+ *	of the library is replaced by its contents, at any depth. Vectors and
+ *	sequences become lists of their elements; maps, hash objects and
+ *	structures become key/value lists in walk order. The walk keeps its
+ *	own stack, so a deeply nested container needs no C stack, and it
+ *	refuses a container met again inside itself.
+ */
+
+#include "containerInt.h"
+#include "objRef.h"
+
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+enum class Kind { PLAIN, POSITIONAL, KEYED };
+
+/* What the values of the type become: their elements, or their pairs. */
+Kind
+KindOfType(const Tcl_ObjType *typePtr)
+{
+    static const char *const positional[] = {
+	"morvane::vector", "morvane::sequence", nullptr
+    };
+    static const char *const keyed[] = {
+	"morvane::map", "morvane::hash", "morvane::structure", nullptr
+    };
+    if (typePtr == nullptr || typePtr->name == nullptr
+	    || std::strncmp(typePtr->name, "morvane::", 9) != 0
+	    || !Morvane_IsOpaqueObjType(nullptr, typePtr)) {
+	return Kind::PLAIN;
+    }
+    for (const char *const *namePtr = positional; *namePtr; namePtr++) {
+	if (std::strcmp(typePtr->name, *namePtr) == 0) {
+	    return Kind::POSITIONAL;
+	}
+    }
+    for (const char *const *namePtr = keyed; *namePtr; namePtr++) {
+	if (std::strcmp(typePtr->name, *namePtr) == 0) {
+	    return Kind::KEYED;
+	}
+    }
+    return Kind::PLAIN;
+}
+
+/*
+ * The container a value stands for: the value itself when it is one, or,
+ * for text that names a live container, a private copy made that
+ * container (the value itself keeps its type). Null for any other value.
+ */
+Tcl_Obj *
+ContainerFor(Tcl_Obj *objPtr, Kind *kindPtr)
+{
+    *kindPtr = KindOfType(objPtr->typePtr);
+    if (*kindPtr != Kind::PLAIN) {
+	return objPtr;
+    }
+    if (objPtr->bytes == nullptr || objPtr->bytes[0] != '<') {
+	return nullptr;
+    }
+    Morvane_OpaqueObject *opaque = Morvane_IsOpaqueObject(objPtr);
+    if (opaque == nullptr
+	    || (*kindPtr = KindOfType(opaque->typePtr)) == Kind::PLAIN) {
+	*kindPtr = Kind::PLAIN;
+	return nullptr;
+    }
+    Tcl_Obj *copyPtr = Tcl_NewStringObj(objPtr->bytes, objPtr->length);
+    if (Morvane_ConvertToOpaqueType(nullptr, copyPtr, opaque->typePtr)
+	    != TCL_OK) {
+	Tcl_DecrRefCount(copyPtr);
+	*kindPtr = Kind::PLAIN;
+	return nullptr;
+    }
+    return copyPtr;
+}
+
+/* One container being walked, and the plain list made of it so far. */
+struct Frame {
+    Tcl_Obj *containerPtr;	/* One reference. */
+    Morvane_Iterator *it;
+    Tcl_Obj *resultPtr;		/* One reference. */
+    bool keyed;
+};
+
+/*
+ * The walk: a stack of frames, the innermost last, and the records of
+ * the containers on it, so that one met again inside itself is refused.
+ */
+class PlainWalk {
+public:
+    explicit PlainWalk(Tcl_Interp *interp) : interp_(interp) {}
+    ~PlainWalk()
+    {
+	while (!stack_.empty()) {
+	    Tcl_DecrRefCount(Pop());
+	}
+    }
+    PlainWalk(const PlainWalk &) = delete;
+    PlainWalk &operator=(const PlainWalk &) = delete;
+
+    /* Leaves the plain form of the value as the result; false on error. */
+    bool Run(Tcl_Obj *valuePtr)
+    {
+	Kind kind;
+	Tcl_Obj *containerPtr = ContainerFor(valuePtr, &kind);
+	if (containerPtr == nullptr) {
+	    Tcl_SetObjResult(interp_, valuePtr);
+	    return true;
+	}
+	if (!Push(containerPtr, kind)) {
+	    return false;
+	}
+	while (true) {
+	    Frame &top = stack_.back();
+	    const Morvane_IteratorInterface *ops = top.it->interfacePtr;
+	    if (ops->equalProc(top.it, nullptr)) {
+		Tcl_Obj *donePtr = Pop();
+		if (stack_.empty()) {
+		    Tcl_SetObjResult(interp_, donePtr);
+		    Tcl_DecrRefCount(donePtr);
+		    return true;
+		}
+		Tcl_ListObjAppendElement(nullptr, stack_.back().resultPtr,
+			donePtr);
+		Tcl_DecrRefCount(donePtr);
+		continue;
+	    }
+	    morvane::ObjRef element(ops->readProc(top.it));
+	    if (top.keyed) {
+		Tcl_ListObjAppendElement(nullptr, top.resultPtr,
+			ops->indexProc(top.it));
+	    }
+	    ops->nextProc(top.it);
+	    containerPtr = ContainerFor(element.Get(), &kind);
+	    if (containerPtr == nullptr) {
+		Tcl_ListObjAppendElement(nullptr, top.resultPtr, element.Get());
+	    } else if (!Push(containerPtr, kind)) {
+		return false;
+	    }
+	}
+    }
+
+private:
+    static void *RecordOf(Tcl_Obj *containerPtr)
+    {
+	return containerPtr->internalRep.twoPtrValue.ptr1;
+    }
+
+    /* Starts walking a container; false with a message on failure. */
+    bool Push(Tcl_Obj *containerPtr, Kind kind)
+    {
+	morvane::ObjRef container(containerPtr);
+	if (!active_.insert(RecordOf(containerPtr)).second) {
+	    Tcl_SetObjResult(interp_, Tcl_ObjPrintf(
+		    "container \"%s\" holds itself: it has no plain value",
+		    Tcl_GetString(containerPtr)));
+	    return false;
+	}
+	Morvane_ContainerInterface *interfacePtr =
+		MorvaneContainerOf(interp_, containerPtr);
+	Morvane_Iterator *it = (interfacePtr && interfacePtr->beginProc)
+		? interfacePtr->beginProc(interp_, containerPtr) : nullptr;
+	if (it == nullptr) {
+	    active_.erase(RecordOf(containerPtr));
+	    return false;
+	}
+	Tcl_Obj *resultPtr = Tcl_NewListObj(0, nullptr);
+	Tcl_IncrRefCount(resultPtr);
+	Tcl_IncrRefCount(containerPtr);
+	stack_.push_back({containerPtr, it, resultPtr, kind == Kind::KEYED});
+	return true;
+    }
+
+    /* Ends the innermost walk; hands over the count on its result. */
+    Tcl_Obj *Pop()
+    {
+	Frame frame = stack_.back();
+	stack_.pop_back();
+	frame.it->interfacePtr->freeProc(frame.it);
+	active_.erase(RecordOf(frame.containerPtr));
+	Tcl_DecrRefCount(frame.containerPtr);
+	return frame.resultPtr;
+    }
+
+    Tcl_Interp *interp_;
+    std::vector<Frame> stack_;
+    std::unordered_set<void *> active_;
+};
+
+} // namespace
+
+int
+Morvane_PlainObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "<value>");
+	return TCL_ERROR;
+    }
+    PlainWalk walk(interp);
+    return walk.Run(objv[1]) ? TCL_OK : TCL_ERROR;
+}

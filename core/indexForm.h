@@ -1,0 +1,208 @@
+/*
+ * indexForm.h --
+ *
+ *	The positional index forms of the library, read in one place for
+ *	every package: an integer (a negative one counts from the end), "end"
+ *	and its prefixes, end-N and end+N, and M+N and M-N, with the meaning
+ *	Tcl's lindex gives the last three. A value that is an integer already
+ *	is read without a call.
+ */
+
+#ifndef MORVANE_INDEX_FORM_H
+#define MORVANE_INDEX_FORM_H
+
+#include "morvane.h"
+
+#include <climits>
+#include <cstring>
+
+namespace morvane {
+
+/*
+ * An index as written. INTEGER: a plain integer, negative ones counting
+ * from the end as everywhere in the library; END: end + offset; START:
+ * the absolute position M+N or M-N, which may lie before the first
+ * element. Offsets of END and START are saturated to the range of a wide
+ * integer.
+ */
+struct IndexForm {
+    enum Base { INTEGER, START, END } base;
+    Tcl_WideInt offset;
+};
+
+namespace detail {
+
+inline const Tcl_ObjType *
+IntObjType()
+{
+    static const Tcl_ObjType *const typePtr = Tcl_GetObjType("int");
+    return typePtr;
+}
+
+/* Reads bytes[0, length) as a whole integer. */
+inline bool
+ReadWide(const char *bytes, int length, Tcl_WideInt *widePtr)
+{
+    if (length <= 0) {
+	return false;
+    }
+    Tcl_Obj *partPtr = Tcl_NewStringObj(bytes, length);
+    Tcl_IncrRefCount(partPtr);
+    bool ok = Tcl_GetWideIntFromObj(nullptr, partPtr, widePtr) == TCL_OK;
+    Tcl_DecrRefCount(partPtr);
+    return ok;
+}
+
+inline Tcl_WideInt
+SaturatedSum(Tcl_WideInt a, Tcl_WideInt b, bool subtract)
+{
+    Tcl_WideInt result;
+    bool overflow = subtract ? __builtin_sub_overflow(a, b, &result)
+	    : __builtin_add_overflow(a, b, &result);
+    if (!overflow) {
+	return result;
+    }
+    /* Only the sign of the true result matters once it overflowed. */
+    return (subtract ? b < 0 : b > 0) ? LLONG_MAX : LLONG_MIN;
+}
+
+inline bool
+IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/*
+ * The arithmetic forms: end+N, end-N, M+N, M-N, with no space on either
+ * side of the operator (as Tcl reads them).
+ */
+inline bool
+ReadArithmetic(const char *bytes, int length, IndexForm *formPtr)
+{
+    if (length > 4 && std::strncmp(bytes, "end", 3) == 0
+	    && (bytes[3] == '+' || bytes[3] == '-')) {
+	Tcl_WideInt n;
+	if (IsSpace(bytes[4]) || !ReadWide(bytes + 4, length - 4, &n)) {
+	    return false;
+	}
+	*formPtr = {IndexForm::END, SaturatedSum(0, n, bytes[3] == '-')};
+	return true;
+    }
+    for (int i = 1; i < length - 1; i++) {
+	if ((bytes[i] != '+' && bytes[i] != '-') || IsSpace(bytes[i - 1])
+		|| IsSpace(bytes[i + 1])) {
+	    continue;
+	}
+	Tcl_WideInt m, n;
+	if (ReadWide(bytes, i, &m)
+		&& ReadWide(bytes + i + 1, length - i - 1, &n)) {
+	    *formPtr = {IndexForm::START, SaturatedSum(m, n, bytes[i] == '-')};
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ * Every form but an integer value: an integer word within the range of an
+ * int (a wider one is no index, so that 4294967295 never reads as -1),
+ * "end" and its prefixes, then the arithmetic forms. Anything else gets
+ * the message of Tcl's lookup in the table {end}, extended.
+ */
+[[gnu::noinline]] inline int
+ReadOtherIndexForm(Tcl_Interp *interp, Tcl_Obj *objPtr, IndexForm *formPtr)
+{
+    static const char *const endTable[] = {"end", nullptr};
+    Tcl_WideInt wide;
+    int index;
+    if (Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK) {
+	if (wide >= INT_MIN && wide <= INT_MAX) {
+	    *formPtr = {wide == MORVANE_INDEX_END ? IndexForm::END
+		    : IndexForm::INTEGER, wide == MORVANE_INDEX_END ? 0 : wide};
+	    return TCL_OK;
+	}
+    } else if (Tcl_GetIndexFromObj(nullptr, objPtr, endTable, "index", 0,
+	    &index) == TCL_OK) {
+	*formPtr = {IndexForm::END, 0};
+	return TCL_OK;
+    } else {
+	int length;
+	const char *bytes = Tcl_GetStringFromObj(objPtr, &length);
+	if (ReadArithmetic(bytes, length, formPtr)) {
+	    return TCL_OK;
+	}
+    }
+    if (interp) {
+	Tcl_GetIndexFromObj(interp, objPtr, endTable, "index", 0, &index);
+	Tcl_AppendResult(interp, ", or a positive integer", (char *) nullptr);
+    }
+    return TCL_ERROR;
+}
+
+} // namespace detail
+
+/* Reads an index word; TCL_ERROR with a message when it is none. */
+inline int
+ReadIndexForm(Tcl_Interp *interp, Tcl_Obj *objPtr, IndexForm *formPtr)
+{
+    if (objPtr->typePtr == detail::IntObjType()
+	    && objPtr->internalRep.longValue > INT_MIN
+	    && objPtr->internalRep.longValue <= INT_MAX) {
+	*formPtr = {IndexForm::INTEGER, objPtr->internalRep.longValue};
+	return TCL_OK;
+    }
+    return detail::ReadOtherIndexForm(interp, objPtr, formPtr);
+}
+
+/*
+ * The position the index names among length elements, where "end" stands
+ * for endValue (length - 1 to name an element, length to name the place
+ * after the last). The result may lie outside 0 .. length.
+ */
+inline Tcl_WideInt
+ResolveIndexForm(const IndexForm &form, int length, int endValue)
+{
+    switch (form.base) {
+    case IndexForm::INTEGER:
+	return form.offset < 0 ? form.offset + length : form.offset;
+    case IndexForm::END:
+	return detail::SaturatedSum(endValue, form.offset, false);
+    case IndexForm::START:
+	break;
+    }
+    return form.offset;
+}
+
+/*
+ * The index as one int in the form every positional operation of the
+ * library reads (MORVANE_INDEX_END, negative from the end), naming the
+ * same element: end-N is -(N + 1); a position before the first element
+ * of any container is -INT_MAX, one after the last of any is INT_MAX.
+ */
+inline int
+IndexFormToInt(const IndexForm &form)
+{
+    Tcl_WideInt offset = form.offset;
+    switch (form.base) {
+    case IndexForm::INTEGER:
+	return static_cast<int>(offset);
+    case IndexForm::END:
+	if (offset == 0) {
+	    return MORVANE_INDEX_END;
+	}
+	if (offset > 0) {
+	    return INT_MAX;
+	}
+	return offset <= -INT_MAX ? -INT_MAX : static_cast<int>(offset - 1);
+    case IndexForm::START:
+	break;
+    }
+    if (offset < 0) {
+	return -INT_MAX;
+    }
+    return offset >= INT_MAX ? INT_MAX : static_cast<int>(offset);
+}
+
+} // namespace morvane
+
+#endif /* MORVANE_INDEX_FORM_H */
