@@ -404,7 +404,7 @@ StructureIteratorRead(Morvane_Iterator *it)
 {
     StructureIterator *structIt = StructureIteratorOf(it);
     Tcl_Obj *valuePtr = structIt->structPtr->values[structIt->index];
-    return valuePtr ? valuePtr : morvaneStructureEmptyObj;
+    return valuePtr ? valuePtr : MorvaneStructureEmptyObj();
 }
 
 Tcl_Obj *
