@@ -217,16 +217,17 @@ EndRegistry(MorvaneHandleRegistry *registryPtr)
     if (!registryPtr->ready || registryPtr->ended) {
 	return;
     }
-    registryPtr->ended = 1;
-    MorvaneHandleRegistry *savedPtr = currentRegistry;
-    currentRegistry = registryPtr;
+    /* Not ended yet while handles go: the registry must outlive this loop. */
     Tcl_HashSearch search;
     Tcl_HashEntry *hPtr;
     while ((hPtr = Tcl_FirstHashEntry(&registryPtr->nameTable, &search))) {
 	Morvane_DeregisterHandle(
 		static_cast<Morvane_Handle *>(Tcl_GetHashValue(hPtr)));
     }
-    currentRegistry = savedPtr == registryPtr ? nullptr : savedPtr;
+    registryPtr->ended = 1;
+    if (currentRegistry == registryPtr) {
+	currentRegistry = nullptr;
+    }
     TidyRegistry(registryPtr);
 }
 
