@@ -33,10 +33,19 @@ void MorvaneTakeOverCmdNameType(void);
  */
 void MorvaneCommandObjectsEnabled(Tcl_Interp *interp);
 
+/* Whether the command is the interpreter's dispatcher of command objects. */
+bool MorvaneIsDispatcher(Tcl_Interp *interp, Tcl_Command command);
+
+/*
+ * `namespace which` and `namespace origin` answer for callable values as
+ * for words that name no command: once per process, then per interpreter.
+ */
+void MorvaneInitNamespaceLookups(void);
+void MorvaneFrontNamespaceLookups(Tcl_Interp *interp);
+
 extern "C" {
 MORVANE_EXTERN int Morvane_CommandObjectCmd(ClientData clientData,
 	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
-MORVANE_EXTERN void Morvane_CommandObjectDeleteCmd(ClientData clientData);
 MORVANE_EXTERN int Morvane_InvokeObjCmd(ClientData clientData,
 	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 }

@@ -5,10 +5,13 @@
  *	the word to its "cmdName" type; this file takes over that type's free,
  *	dup and set-from-any procedures for the whole process, so that a word
  *	which offers "morvane::command" resolves to the interpreter's
- *	dispatcher "::morvane::_commandObject_" while its own representation
- *	is kept in the resolution record. The dispatcher calls the value's
- *	command interface: directly for values that have the non-recursive
- *	one, else with the word's own representation put back for the call.
+ *	dispatcher while its own representation is kept in the resolution
+ *	record. The dispatcher is a command record in no namespace's table:
+ *	no script can find, rename, delete or trace it (namespaceLookup.cc
+ *	keeps `namespace which` and `namespace origin` from reporting it). It
+ *	calls the value's command interface: directly for values that have the
+ *	non-recursive one, else with the word's own representation put back
+ *	for the call.
  *	Words that Tcl resolved itself (a value's name pasted into a script,
  *	possibly split at its space by Tcl's parser) are looked up by name.
  *	Every other word resolves as Tcl resolves it.
@@ -48,11 +51,9 @@ struct CommandObjRecord {
 };
 
 Tcl_ObjType savedCmdNameType;	/* Tcl's own five fields. */
-int dispatcherSlot = 0;		/* The interpreter's dispatcher token. */
+int dispatcherSlot = 0;		/* The interpreter's dispatcher record. */
 int enabledSlot = 0;		/* Set where the package was loaded. */
 int genericSlot = 0;	/* "morvane::generic" */
-
-const char kDispatcherName[] = "::morvane::_commandObject_";
 
 int CommandObjectNRCmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]);
 
@@ -191,24 +192,45 @@ MakeCommandObj(Tcl_Obj *objPtr, Command *cmdPtr, Namespace *nsPtr,
 }
 
 /*
- * The interpreter's dispatcher, created on first need (again after it was
- * deleted). NULL while the interpreter is being deleted.
+ * The interpreter's dispatcher, made on first need: a free-standing command
+ * record whose namespace is the global one (Tcl's cache check reads it) and
+ * whose name is empty. Words are resolved in the middle of byte code, where
+ * nothing may run a script or take Tcl's evaluation stack, so making it
+ * only allocates. NULL while the interpreter is being deleted.
  */
 Command *
 Dispatcher(Tcl_Interp *interp)
 {
-    Tcl_Command token = static_cast<Tcl_Command>(
+    Command *cmdPtr = static_cast<Command *>(
 	    Morvane_GetInterpData(interp, dispatcherSlot));
-    if (token == nullptr) {
-	token = Tcl_CreateObjCommand(interp, kDispatcherName,
-		Morvane_CommandObjectCmd, interp, Morvane_CommandObjectDeleteCmd);
-	if (token == nullptr) {
+    if (cmdPtr == nullptr) {
+	if (Tcl_InterpDeleted(interp)) {
 	    return nullptr;
 	}
-	reinterpret_cast<Command *>(token)->nreProc = CommandObjectNRCmd;
-	Morvane_SetInterpData(interp, dispatcherSlot, token);
+	cmdPtr = reinterpret_cast<Command *>(Morvane_NewCommandRecord(
+		Morvane_CommandObjectCmd, interp));
+	cmdPtr->nreProc = CommandObjectNRCmd;
+	cmdPtr->nsPtr = reinterpret_cast<Namespace *>(
+		Tcl_GetGlobalNamespace(interp));
+	Morvane_SetInterpData(interp, dispatcherSlot, cmdPtr);
     }
-    return reinterpret_cast<Command *>(token);
+    return cmdPtr;
+}
+
+/*
+ * The interpreter is deleted: words still resolved to its dispatcher see a
+ * deleted command (Tcl's cache check reads that before the namespace) and
+ * hold the record until they let go of it.
+ */
+void
+DispatcherInterpDeleted(ClientData clientData, Tcl_Interp *)
+{
+    Command *cmdPtr = static_cast<Command *>(clientData);
+    if (cmdPtr) {
+	cmdPtr->flags |= CMD_IS_DELETED;
+	cmdPtr->cmdEpoch++;
+	Morvane_ReleaseCommandRecord(reinterpret_cast<Tcl_Command>(cmdPtr));
+    }
 }
 
 /*
@@ -233,11 +255,13 @@ ResolveToDispatcher(Tcl_Interp *interp, Tcl_Obj *objPtr)
  * A command value's name holds a space, so when it is pasted into a script
  * Tcl's parser splits it into two words: "<morvane::lambda" and
  * "0x...>". These first words of the names of the command values that
- * register their names resolve to the dispatcher when no command of that
- * name exists; the dispatcher joins the two words again.
+ * register their names (generic objects while they are kept) resolve to
+ * the dispatcher when no command of that name exists; the dispatcher joins
+ * the two words again.
  */
 const char *const kValueNameHeads[] = {
-    "<morvane::lambda", "<morvane::curried", "<morvane::override", nullptr
+    "<morvane::lambda", "<morvane::curried", "<morvane::override",
+    "<morvane::generic", nullptr
 };
 
 bool
@@ -521,12 +545,13 @@ InvokeSplitName(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 
 /*
  * A word that reached the dispatcher with a resolution made by Tcl: the
- * name of a live command value pasted into a script (Tcl's compiler
- * resolves such words with its own record), the first half of such a
- * name, or the dispatcher's own name. A whole name becomes the command
- * object of the value it names; the record is returned. Otherwise the call
- * is made here (the halves of a name, or a command of that name made
- * since) or fails; *resultPtr is its result and NULL is returned.
+ * name of a command value pasted into a script (Tcl's compiler resolves
+ * such words with its own record) or the first half of such a name. A
+ * whole name of a live value becomes the command object of the value it
+ * names; the record is returned. Otherwise the call is made here (the
+ * halves of a name, or a command of that name made since) or fails as a
+ * word that names no command; *resultPtr is its result and NULL is
+ * returned.
  */
 CommandObjRecord *
 AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
@@ -551,16 +576,10 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	return nullptr;
     }
     Tcl_ResetResult(interp);
-    if (IsValueNameHead(wordPtr)) {
-	Tcl_AppendResult(interp, "invalid command name \"", name, "\"",
-		(char *) nullptr);
-	Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "COMMAND", name,
-		(char *) nullptr);
-    } else {
-	Tcl_AppendResult(interp, "\"", name, "\" is not a command object",
-		(char *) nullptr);
-	Tcl_SetErrorCode(interp, "MORVANE", "COMMAND OBJECT", (char *) nullptr);
-    }
+    Tcl_AppendResult(interp, "invalid command name \"", name, "\"",
+	    (char *) nullptr);
+    Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "COMMAND", name,
+	    (char *) nullptr);
     *resultPtr = TCL_ERROR;
     return nullptr;
 }
@@ -641,6 +660,13 @@ int morvaneCommandSlot = 0;
 int morvaneNRECommandSlot = 0;
 const Tcl_ObjType *morvaneCmdNameType = nullptr;
 
+bool
+MorvaneIsDispatcher(Tcl_Interp *interp, Tcl_Command command)
+{
+    return command != nullptr && command == static_cast<Tcl_Command>(
+	    Morvane_GetInterpData(interp, dispatcherSlot));
+}
+
 void
 MorvaneTakeOverCmdNameType(void)
 {
@@ -651,7 +677,8 @@ MorvaneTakeOverCmdNameType(void)
     genericSlot = Morvane_InterfaceGetSlot("morvane::generic");
     morvaneCmdNameType = Tcl_GetObjType("cmdName");
     savedCmdNameType = *morvaneCmdNameType;
-    dispatcherSlot = Morvane_CreateInterpDataSlot(nullptr, nullptr);
+    dispatcherSlot = Morvane_CreateInterpDataSlot(nullptr,
+	    DispatcherInterpDeleted);
     enabledSlot = Morvane_CreateInterpDataSlot(nullptr, nullptr);
     Morvane_ObjTypeSetInterface(morvaneCmdNameType, "morvane::opaque",
 	    &commandObjOpaque);
@@ -692,19 +719,6 @@ Morvane_CommandObjectCmd(ClientData clientData, Tcl_Interp *interp,
 {
     return Tcl_NRCallObjProc(interp, CommandObjectNRCmd, clientData, objc,
 	    objv);
-}
-
-/*
- * Morvane_CommandObjectDeleteCmd --
- *
- *	The dispatcher was deleted: the next command object of its
- *	interpreter makes a new one.
- */
-void
-Morvane_CommandObjectDeleteCmd(ClientData clientData)
-{
-    Morvane_SetInterpData(static_cast<Tcl_Interp *>(clientData),
-	    dispatcherSlot, nullptr);
 }
 
 } // extern "C"

@@ -285,6 +285,7 @@ const morvane::PackageCommand commands[] = {
  *	Entry point of Morvane::Command: once per process takes over Tcl's
  *	"cmdName" type and enters the generic implementation of
  *	"morvane::command"; in every interpreter creates morvane::invoke,
+ *	puts the fronts of `namespace which` and `namespace origin` in place,
  *	provides the package with its stub table and imports the command.
  */
 int
@@ -296,6 +297,7 @@ Morvanecommand_Init(Tcl_Interp *interp)
     }
     processOnce.Run([] {
 	MorvaneTakeOverCmdNameType();
+	MorvaneInitNamespaceLookups();
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::command", &genericCommand);
     });
@@ -303,6 +305,7 @@ Morvanecommand_Init(Tcl_Interp *interp)
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
+    MorvaneFrontNamespaceLookups(interp);
     if (Tcl_PkgProvideEx(interp, "Morvane::Command", MORVANE_VERSION,
 	    const_cast<Morvane_CommandStubs *>(&morvaneCommandStubs)) != TCL_OK) {
 	return TCL_ERROR;

@@ -79,7 +79,8 @@ DupGenericInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
     SetGenericRep(dupPtr, GenericOf(srcPtr));
 }
 
-/* The generated name; it is not registered and leads nowhere. */
+/* The generated name; it leads back to the object only while the object
+ * is kept (morvane::keep registers it). */
 void
 UpdateStringOfGeneric(Tcl_Obj *objPtr)
 {

@@ -161,6 +161,13 @@ extern Tcl_Mutex morvaneTablesMutex;
 /* Both core slot tables use this generation limit. */
 #define MORVANE_GENERATION_LIMIT 0x10000
 
+/* morvane::keep and morvane::release, and their per-interpreter table. */
+void MorvaneInitKeptObjects(void);
+int MorvaneKeepObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+int MorvaneReleaseObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+
 /* Diagnostic text on a hash table's chains; the caller frees it. */
 MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);
 

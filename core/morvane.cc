@@ -16,10 +16,16 @@
 namespace {
 
 morvane::Once processOnce;
+morvane::Once keptOnce;	/* After the interpreter-data slots exist. */
 
-/* The core's own command; Morvane_Init imports every command of ::morvane. */
+/*
+ * The core's own commands; morvane::keep and morvane::release are reached by
+ * their full names only (packageCommands.cc).
+ */
 const morvane::PackageCommand coreCommands[] = {
     {"typeof", Morvane_TypeofObjCmd, nullptr},
+    {"keep", MorvaneKeepObjCmd, nullptr},
+    {"release", MorvaneReleaseObjCmd, nullptr},
 };
 
 /*
@@ -156,8 +162,9 @@ Morvane_CoreStubs morvaneCoreStubs = {
  *	procedure, registers the sub-packages as static packages, captures
  *	Tcl's index type and makes the type-extension table; in every
  *	interpreter sets up the core's tables, provides "Morvane" with the core
- *	stub table and makes ::morvane with the command morvane::typeof,
- *	exporting and importing its commands.
+ *	stub table and makes ::morvane with the commands morvane::typeof,
+ *	morvane::keep and morvane::release, exporting its commands and
+ *	importing them there (keep and release are never imported).
  */
 int
 Morvane_Init(Tcl_Interp *interp)
@@ -180,6 +187,7 @@ Morvane_Init(Tcl_Interp *interp)
 	    || Morvaneobject_Init(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
+    keptOnce.Run(MorvaneInitKeptObjects);
     if (Tcl_PkgProvideEx(interp, "Morvane", MORVANE_VERSION,
 	    &morvaneCoreStubs) != TCL_OK) {
 	return TCL_ERROR;

@@ -27,6 +27,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+source scripts/debsource.sh
 root=$(pwd)
 cache=$root/build/tclsuite
 jobs=${MORVANE_TCLSUITE_JOBS:-$(nproc)}
@@ -56,58 +57,10 @@ else
 fi
 cmake --build "$library" -j"$jobs" --target morvane
 
-# Fetches the source package of the installed tcl8.6 (or, failing that, the
-# one apt offers) into $cache/source.
-fetch_tcl_source() {
-    if [ "$(id -u)" != 0 ]; then
-        echo "Tcl's source package is missing: run this as root to fetch it," \
-            "or set MORVANE_TCL_SOURCE to an unpacked Tcl 8.6 source tree" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    local sources=/etc/apt/sources.list.d/debian.sources
-    if [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
-        echo "enabling deb-src in $sources"
-        sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
-    elif [ ! -f "$sources" ] && [ -f /etc/apt/sources.list ] \
-            && ! grep -rqs '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d; then
-        echo "enabling deb-src in /etc/apt/sources.list.d/deb-src.list"
-        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
-            > /etc/apt/sources.list.d/deb-src.list
-    fi
-    apt-get update -qq
-    command -v dpkg-source >/dev/null || apt-get install -y -qq dpkg-dev >/dev/null
-    local version
-    version=$(dpkg-query -W -f='${source:Version}' tcl8.6)
-    rm -rf "$cache/source"
-    mkdir -p "$cache/source"
-    # apt downloads as its own user when it may write there.
-    if id _apt >/dev/null 2>&1; then
-        chown _apt "$cache/source"
-    fi
-    (cd "$cache/source" && { apt-get source -qq "tcl8.6=$version" \
-        || apt-get source -qq tcl8.6; })
-}
-
-# The tests folder of our unpacked source tree.
-find_tcl_tests() {
-    local dir
-    for dir in "$cache"/source/tcl8.6-*/tests; do
-        if [ -f "$dir/all.tcl" ]; then
-            echo "$dir"
-            return
-        fi
-    done
-}
-
 if [ -n "${MORVANE_TCL_SOURCE:-}" ]; then
     tests=$MORVANE_TCL_SOURCE/tests
 else
-    tests=$(find_tcl_tests)
-    if [ -z "$tests" ]; then
-        fetch_tcl_source
-        tests=$(find_tcl_tests)
-    fi
+    tests=$(debian_source_folder tcl8.6 "$cache/source" 'tcl8.6-*/tests' all.tcl)
 fi
 if [ ! -f "$tests/all.tcl" ]; then
     echo "no Tcl test folder at $tests" >&2

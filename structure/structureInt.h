@@ -39,6 +39,8 @@ struct StructureType {
  * member values follow it in the same block.
  */
 struct Structure {
+    Morvane_OpaqueObject opaque;	/* Its name is registered only while
+					 * the structure is kept. */
     int refCount;			/* Holders: representations and calls
 					 * into lazy procedures in progress. */
     StructureType *typePtr;		/* One count held. */

@@ -26,6 +26,10 @@ void FreeStructureInternalRep(Tcl_Obj *objPtr);
 void DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
 void UpdateStringOfStructure(Tcl_Obj *objPtr);
 int SetStructureFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr);
+int SetStructureFromOpaque(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Morvane_OpaqueObject *opaque);
+
+Morvane_OpaqueInterface structureOpaque = {SetStructureFromOpaque};
 
 Morvane_ObjType structureObjType = {
     {
@@ -77,6 +81,7 @@ NewStructure(StructureType *typePtr, Morvane_LazyStructureType *lazyTypePtr,
     int numMembers = typePtr->numMembers;
     Structure *structPtr = static_cast<Structure *>(morvane::AllocRecord(
 	    sizeof(Structure) + numMembers * sizeof(Tcl_Obj *)));
+    Morvane_InitOpaqueObject(&structPtr->opaque, &structureObjType.objType);
     structPtr->refCount = 0;
     structPtr->typePtr = typePtr;
     typePtr->refCount++;
@@ -102,6 +107,7 @@ ReleaseStructure(Structure *structPtr)
 	}
     }
     MorvaneReleaseStructureType(structPtr->typePtr);
+    Morvane_FreeOpaqueObject(&structPtr->opaque);
     morvane::FreeRecord(structPtr);
 }
 
@@ -271,13 +277,35 @@ DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
  * UpdateStringOfStructure --
  *
  *	The generated name of the record, as for opaque objects. The name is
- *	not registered: it does not lead back to the structure.
+ *	registered only while the structure is kept (morvane::keep): only
+ *	then does it lead back to the structure.
  */
 void
 UpdateStringOfStructure(Tcl_Obj *objPtr)
 {
     morvane::SetOpaqueName(objPtr, structureObjType.objType.name,
 	    morvane::NextSerial());
+}
+
+/*
+ * SetStructureFromOpaque --
+ *
+ *	The value, whose string names the structure (a kept one), becomes
+ *	that structure, sharing it; its string stays.
+ */
+int
+SetStructureFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
+	Morvane_OpaqueObject *opaque)
+{
+    Structure *structPtr = reinterpret_cast<Structure *>(opaque);
+    structPtr->refCount++;	/* The old representation may hold it. */
+    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
+	objPtr->typePtr->freeIntRepProc(objPtr);
+    }
+    objPtr->internalRep.twoPtrValue.ptr1 = structPtr;
+    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    objPtr->typePtr = &structureObjType.objType;
+    return TCL_OK;
 }
 
 /*
@@ -506,6 +534,8 @@ MorvaneStructureInitProcess()
 {
     Morvane_ObjTypeSetInterface(&structureObjType.objType,
 	    "morvane::container", &structureContainer);
+    Morvane_ObjTypeSetInterface(&structureObjType.objType,
+	    "morvane::opaque", &structureOpaque);
     MorvaneStructureInitTypeSlot();
 }
 

@@ -1,11 +1,25 @@
-# Runs Tcl's own test files once as plain Tcl and once with every package of
-# the library loaded, compares the outcome of every test, prints a summary
-# and exits 1 when a test that passes without the packages does not pass with
-# them. Each file runs in a process of its own, as Tcl's suite runs it; for
-# the loaded run, a copy of the file starts by sourcing load.tcl.
+# Runs the test files of a tcltest suite (Tcl's own, or tcllib's) once as
+# plain Tcl and once with every package of the library loaded, compares the
+# outcome of every test, prints a summary and exits 1 when a test that passes
+# without the packages does not pass with them. Each file runs in a process
+# of its own, as the suite runs it; for the loaded run, a copy of the file
+# starts by sourcing load.tcl.
 #
 #   tclsh8.6 compare.tcl -testdir <dir> -workdir <dir> ?-jobs <n>?
-#       ?-timeout <seconds>? ?-skip <test names>? <test file> ...
+#       ?-timeout <seconds>? ?-skip <test names>? ?-prelude <file>?
+#       ?-clashes <command names>? ?-optional 1? ?-suite <title>?
+#       <test file> ...
+#
+# Test files are named relative to the test folder (math/bigfloat.test).
+# -prelude names a file that both runs source first (tcllib's test files
+# expect tcltest to be loaded). With -clashes, a loaded run that loses tests
+# or breaks off because another package could not import one of the names
+# given ("can't import command ...: already exists", the library having
+# imported it first) is listed as an import clash, not counted against the
+# packages. With -optional 1, a file whose plain run runs no test at all
+# (tcllib's files stop at once when a package they need is missing) is
+# listed, not taken for a broken check, when the loaded run runs none either
+# and ends the same way.
 #
 # The packages are found through TCLLIBPATH, which the caller sets for both
 # runs alike. A test that fails or is skipped in both runs is listed, not
@@ -19,12 +33,15 @@
 # them for a library built with them). Tests named by -skip (tcltest
 # patterns) are skipped in both runs.
 
-set options [dict create -testdir {} -workdir {} -jobs 4 -timeout 300 -skip {}]
+set options [dict create -testdir {} -workdir {} -jobs 4 -timeout 300 -skip {} \
+	-prelude {} -clashes {} -optional 0 -suite "Tcl's own tests"]
 while {[string match -* [lindex $argv 0]]} {
     set argv [lassign $argv option value]
-    if {![dict exists $options $option] || ($value eq "" && $option ne "-skip")} {
+    if {![dict exists $options $option]
+	    || ($value eq "" && $option ni {-skip -prelude -clashes})} {
 	puts stderr "usage: [file tail [info script]] -testdir <dir> -workdir <dir>\
-		?-jobs <n>? ?-timeout <seconds>? ?-skip <test names>? <test file> ..."
+		?-jobs <n>? ?-timeout <seconds>? ?-skip <test names>?\
+		?-prelude <file>? ?-clashes <names>? ?-suite <title>? <test file> ..."
 	exit 2
     }
     dict set options $option $value
@@ -35,6 +52,10 @@ dict with options {
     set maxJobs ${-jobs}
     set timeout ${-timeout}
     set skip ${-skip}
+    set prelude ${-prelude}
+    set clashNames ${-clashes}
+    set optional ${-optional}
+    set suite ${-suite}
 }
 set testFiles $argv
 if {$testFiles eq "" || $testDir eq "" || $workDir eq ""} {
@@ -50,19 +71,24 @@ foreach name $testFiles {
 
 # --- Running the files ----------------------------------------------------
 
-# Copies Tcl's test folder for each mode: the tests read helper files beside
-# them and some write there. In the loaded copy the selected files start by
-# sourcing load.tcl, on their first line so that every line keeps its number.
+# Copies the test folder for each mode: the tests read helper files beside
+# them and some write there. The selected files start by sourcing the
+# prelude, if any, and in the loaded copy load.tcl, on their first line so
+# that every line keeps its number.
 proc CopyTests {files} {
-    global testDir workDir
-    set prefix [encoding convertto utf-8 "[list source [file join \
-	    [file dirname [file normalize [info script]]] load.tcl]];"]
+    global testDir workDir prelude
+    set load [list source [file join \
+	    [file dirname [file normalize [info script]]] load.tcl]]
+    set first [expr {$prelude eq "" ? "" :
+	    "[list source [file normalize $prelude]];"}]
     foreach mode {plain loaded} {
 	set copy [file join $workDir $mode tests]
 	file delete -force [file join $workDir $mode]
 	file mkdir [file join $workDir $mode runs]
 	file copy $testDir $copy
-	if {$mode eq "loaded"} {
+	set prefix [encoding convertto utf-8 [expr {$mode eq "loaded" ?
+		"$first$load;" : $first}]]
+	if {$prefix ne ""} {
 	    foreach name $files {
 		set chan [open [file join $copy $name] rb]
 		set text [read $chan]
@@ -162,13 +188,15 @@ proc NextRun {pairs} {
 # on), "details" maps failed tests to tcltest's account of the failure,
 # "reasons" maps skipped tests to the constraint that kept them from running,
 # "last" is the last test started, "loading" lists what load.tcl wrote,
-# "exit" tells how the process ended, "tail" holds its last words and
-# "sanitizer" the first lines of the sanitizers' reports in its output.
+# "exit" tells how the process ended, "tail" holds its last words,
+# "sanitizer" the first lines of the sanitizers' reports in its output and
+# "clash" the names of -clashes that another package failed to import.
 proc ReadRun {mode name} {
-    global workDir outcome
+    global workDir outcome clashNames
     set folder [file join $workDir $mode runs $name]
     set run [dict create tests {} details {} reasons {} last {} loading {} \
-	    exit [dict get $outcome $mode $name exit] tail {} sanitizer {}]
+	    exit [dict get $outcome $mode $name exit] tail {} sanitizer {} \
+	    clash {}]
     set seen {}
     set failing {}
     foreach line [ReadLines [file join $folder report]] {
@@ -196,12 +224,17 @@ proc ReadRun {mode name} {
     }
     dict set run loading [ReadLines [file join $folder loading]]
     set output [ReadLines [file join $folder output]]
-    if {[dict get $run exit] ne "exit 0"} {
-	dict set run tail [lrange $output end-7 end]
-    }
+    dict set run tail [lrange $output end-7 end]
     set reports [lsearch -all -inline -regexp $output \
 	    {^==[0-9]+==ERROR: AddressSanitizer|: runtime error: }]
     dict set run sanitizer [lrange $reports 0 4]
+    set text [join [concat $output [dict values [dict get $run details]]] \n]
+    foreach {- command} [regexp -all -inline \
+	    {can't import command "([^"]+)": already exists} $text] {
+	if {$command in $clashNames && $command ni [dict get $run clash]} {
+	    dict lappend run clash $command
+	}
+    }
     return $run
 }
 
@@ -341,12 +374,14 @@ foreach name $testFiles {
 # --- The summary ----------------------------------------------------------
 
 set failed 0
-set rule [string repeat - 78]
+set rule [string repeat - 84]
 puts $rule
-puts [format "%-24s %5s %-13s %-13s %4s %6s %7s" file tests \
+puts [format "%-30s %5s %-13s %-13s %4s %6s %7s" file tests \
 	"plain p/f/s" "loaded p/f/s" lost "f both" seconds]
 puts $rule
 set lost {}
+set clashes {}
+set noTests {}
 set bothFailed {}
 set skipReasons {}
 set troubles {}
@@ -356,6 +391,14 @@ foreach name $testFiles {
     set plain [dict get $runs plain $name]
     set loaded [dict get $runs loaded $name]
     set regressions [dict get $confirmed $name]
+    # Another package that cannot import a name the library took: listed.
+    set clash [dict get $loaded clash]
+    if {[llength $clash] && ([llength $regressions]
+	    || ([Trouble $loaded] ne "" && [Trouble $plain] eq ""))} {
+	lappend clashes "$name: [join $clash {, }]\
+		([llength $regressions] tests lost[expr {[Trouble $loaded] ne ""
+		? ", the file stopped" : ""}])"
+    }
     set both {}
     dict for {key result} [dict get $plain tests] {
 	set other [Outcome $loaded $key]
@@ -365,8 +408,10 @@ foreach name $testFiles {
 	    dict incr skipReasons [dict get $plain reasons $key]
 	}
     }
-    foreach key $regressions {
-	lappend lost $name $key
+    if {![llength $clash]} {
+	foreach key $regressions {
+	    lappend lost $name $key
+	}
     }
     if {[llength $both]} {
 	lappend bothFailed "$name: [Wrap $both 72]"
@@ -380,12 +425,18 @@ foreach name $testFiles {
     # A loaded run that breaks off where the plain run did not is a fault
     # even when no single test is seen to change; a plain run without tests
     # means the check itself is broken.
-    if {[Trouble $loaded] ne "" && [Trouble $plain] eq ""} {
+    if {[Trouble $loaded] ne "" && [Trouble $plain] eq ""
+	    && ![llength $clash]} {
 	set failed 1
     }
     if {![dict size [dict get $plain tests]]} {
-	lappend troubles "$name (plain): no test ran" {}
-	set failed 1
+	if {$optional && ![dict size [dict get $loaded tests]]
+		&& [dict get $loaded exit] eq [dict get $plain exit]} {
+	    lappend noTests "$name: [string trim [lindex [dict get $plain tail] end]]"
+	} else {
+	    lappend troubles "$name (plain): no test ran" {}
+	    set failed 1
+	}
     }
     foreach mode {plain loaded} {
 	set reports [dict get $runs $mode $name sanitizer]
@@ -403,13 +454,14 @@ foreach name $testFiles {
 	set loading [list "load.tcl did not run"]
     }
     foreach note $loading {
-	if {![regexp {^package \S+ [0-9.]+$} $note] && $note ni $loadFailures} {
+	if {![regexp {^(package \S+ [0-9.]+|imports: .*)$} $note]
+		&& $note ni $loadFailures} {
 	    lappend loadFailures $note
 	}
     }
     set seconds [expr {max([dict get $outcome plain $name seconds],
 	    [dict get $outcome loaded $name seconds])}]
-    puts [format "%-24s %5d %-13s %-13s %4d %6d %7.1f" $name \
+    puts [format "%-30s %5d %-13s %-13s %4d %6d %7.1f" $name \
 	    [dict size [dict get $plain tests]] [Counts $plain] [Counts $loaded] \
 	    [llength $regressions] [llength $both] $seconds]
 }
@@ -444,6 +496,15 @@ if {[dict size $skipReasons]} {
     puts "\nSkipped in both runs, by constraint:"
     puts [Indent [Wrap $text 74] "  "]
 }
+if {[llength $noTests]} {
+    puts "\nFiles that ran no test in either run (the last words of the plain run):"
+    puts [Indent [join $noTests \n] "  "]
+}
+if {[llength $clashes]} {
+    puts "\nImport clashes: another package could not import a name that the"
+    puts "library had imported first (allowed; none with imports declined):"
+    puts [Indent [join $clashes \n] "  "]
+}
 if {[llength $unsteady]} {
     puts "\nFailed once with the packages, then passed when run alone:"
     puts [Indent [join $unsteady \n] "  "]
@@ -473,7 +534,10 @@ if {[llength $lost]} {
 }
 puts "\nReports and output of every run: $workDir/{plain,loaded}/runs/<file>/"
 if {$failed} {
-    puts "RESULT: Tcl's own tests differ with the packages loaded"
+    puts "RESULT: $suite differ with the packages loaded"
+} elseif {[llength $clashes]} {
+    puts "RESULT: no difference with the packages loaded but the import\
+	    clashes listed"
 } else {
     puts "RESULT: no difference with the packages loaded"
 }

@@ -1,17 +1,22 @@
 # Loads the core and every sub-package of the library into a process that is
-# about to run one of Tcl's own test files: compare.tcl puts a command that
-# sources this file in front of the first line of the file's copy, so that the
-# tests themselves run exactly as when Tcl's suite runs them (same frame
-# depth, same line numbers, same script name).
+# about to run one test file (Tcl's own or tcllib's): compare.tcl puts a
+# command that sources this file in front of the first line of the file's
+# copy, so that the tests themselves run exactly as when their suite runs
+# them (same frame depth, same line numbers, same script name).
 #
 # A lambda is then called as a command, so that the dispatcher exists and the
 # replaced "cmdName" procedures have already run before the tests start. What
 # loaded and what failed is written to the file "loading" in the working
 # directory; a package that fails to load is recorded and the tests run
-# without it.
+# without it. With MORVANE_LOAD_IMPORT in the environment, ::morvane::import
+# is set to it first (0: the packages import nothing).
 
 apply {{} {
     set notes {}
+    if {[info exists ::env(MORVANE_LOAD_IMPORT)]} {
+	namespace eval ::morvane [list variable import $::env(MORVANE_LOAD_IMPORT)]
+	lappend notes "imports: $::env(MORVANE_LOAD_IMPORT)"
+    }
     foreach package {
 	Morvane Morvane::Command Morvane::Compare Morvane::Container
 	Morvane::Curry Morvane::Generic Morvane::Handle Morvane::Hash
