@@ -362,6 +362,9 @@ typedef struct Morvane_CoreStubs {
 	    int keyType);
     /* 48 */ Morvane_HashEntry *(*morvane_NextHashEntry)(
 	   Morvane_HashSearch *searchPtr);
+    /* 49 */ int (*morvane_ConfineCommands)(Tcl_Interp *interp);
+    /* 50 */ ClientData (*morvane_EnterInterpDomain)(Tcl_Interp *interp);
+    /* 51 */ void (*morvane_LeaveInterpDomain)(ClientData token);
 } Morvane_CoreStubs;
 
 typedef struct Morvane_HashAPIStubs {
@@ -609,6 +612,27 @@ MORVANE_EXTERN int Morvanestructure_Init(Tcl_Interp *interp);
 MORVANE_EXTERN int Morvanehandle_Init(Tcl_Interp *interp);
 
 /*
+ * Entry points for safe interpreters (Tcl calls them when loading into a
+ * safe interpreter): the same packages, with the commands confined to the
+ * interpreter's own objects and handles. Morvane::Override has one that
+ * refuses.
+ */
+MORVANE_EXTERN int Morvane_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanecommand_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanegeneric_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanelambda_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanecurry_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvaneoverride_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanecontainer_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanevector_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanesequence_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanehash_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanecompare_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanemap_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanestructure_SafeInit(Tcl_Interp *interp);
+MORVANE_EXTERN int Morvanehandle_SafeInit(Tcl_Interp *interp);
+
+/*
  * ------------------------------------------------------------------------
  * The public functions, by package, in slot order. With USE_MORVANE_STUBS
  * each name is routed through its package's bound table, except inside the
@@ -716,6 +740,12 @@ MORVANE_EXTERN int Morvanehandle_Init(Tcl_Interp *interp);
 	(morvaneStubsPtr->morvane_InitHashTable)
 #define Morvane_NextHashEntry \
 	(morvaneStubsPtr->morvane_NextHashEntry)
+#define Morvane_ConfineCommands \
+	(morvaneStubsPtr->morvane_ConfineCommands)
+#define Morvane_EnterInterpDomain \
+	(morvaneStubsPtr->morvane_EnterInterpDomain)
+#define Morvane_LeaveInterpDomain \
+	(morvaneStubsPtr->morvane_LeaveInterpDomain)
 #else
 MORVANE_EXTERN void Morvane_WrongTypeError(Tcl_Interp *interp,
 	const Tcl_ObjType *actualTypePtr, const Tcl_ObjType *expectedTypePtr);
@@ -801,6 +831,9 @@ MORVANE_EXTERN void Morvane_InitHashTable(Morvane_HashTable *tablePtr,
 	int keyType);
 MORVANE_EXTERN Morvane_HashEntry *Morvane_NextHashEntry(
 	Morvane_HashSearch *searchPtr);
+MORVANE_EXTERN int Morvane_ConfineCommands(Tcl_Interp *interp);
+MORVANE_EXTERN ClientData Morvane_EnterInterpDomain(Tcl_Interp *interp);
+MORVANE_EXTERN void Morvane_LeaveInterpDomain(ClientData token);
 #endif
 
 /* Command */

@@ -7,11 +7,13 @@
  */
 
 #include "collections/compareInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_CompareStubs compareStubs = {
     MORVANE_STUB_MAGIC,
@@ -39,12 +41,11 @@ Morvanecompare_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	morvaneCompareStringType = Tcl_GetObjType("string");
 	morvaneCompareListType = Tcl_GetObjType("list");
-    }
-    morvaneCompareSlot = Morvane_InterfaceGetSlot("morvane::compare");
+	morvaneCompareSlot = Morvane_InterfaceGetSlot("morvane::compare");
+    });
     if (morvane::InstallPackageCommands(interp, commands,
 	    morvane::Import::None) != TCL_OK) {
 	return TCL_ERROR;
@@ -54,4 +55,11 @@ Morvanecompare_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecompare_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecompare_Init);
 }

@@ -159,7 +159,6 @@ void
 UpdateStringOfHash(Tcl_Obj *objPtr)
 {
     Morvane_Hash *hashPtr = MorvaneHashRecord(objPtr);
-    morvane::SetOpaqueName(objPtr, morvaneHashObjType.objType.name, hashPtr);
     Morvane_RegisterOpaqueObject(objPtr, &hashPtr->opaque);
 }
 

@@ -5,6 +5,8 @@
  */
 
 #include "collections/hashInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 #include "core/walkInterface.h"
 
@@ -13,7 +15,7 @@
 namespace {
 
 /* Set (first) when the hash type has been given its interfaces. */
-int interfacesSet = 0;
+morvane::Once processOnce;
 
 const Morvane_HashStubs hashStubs = {
     MORVANE_STUB_MAGIC,
@@ -52,8 +54,7 @@ Morvanehash_Init(Tcl_Interp *interp)
 	    || Tcl_TomMath_InitStubs(interp, "8.5") == nullptr) {
 	return TCL_ERROR;
     }
-    if (!interfacesSet) {
-	interfacesSet = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
 		"morvane::opaque",
 		const_cast<Morvane_OpaqueInterface *>(
@@ -64,7 +65,7 @@ Morvanehash_Init(Tcl_Interp *interp)
 			&morvaneHashContainerInterface));
 	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneHashWalk);
-    }
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -73,4 +74,11 @@ Morvanehash_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanehash_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanehash_Init);
 }

@@ -99,7 +99,6 @@ void
 UpdateStringOfMap(Tcl_Obj *objPtr)
 {
     Morvane_Map *mapPtr = MorvaneMapRecord(objPtr);
-    morvane::SetOpaqueName(objPtr, morvaneMapObjType.objType.name, mapPtr);
     Morvane_RegisterOpaqueObject(objPtr, &mapPtr->opaque);
 }
 

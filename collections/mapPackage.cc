@@ -5,6 +5,8 @@
  */
 
 #include "collections/mapInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 
 const Tcl_ObjType *morvaneMapStringType = nullptr;
@@ -12,7 +14,7 @@ Morvane_CompareInterface *morvaneMapStringComparison = nullptr;
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_MapStubs mapStubs = {
     MORVANE_STUB_MAGIC,
@@ -39,8 +41,7 @@ Morvanemap_Init(Tcl_Interp *interp)
 	    || Morvane_InitContainerStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	morvaneMapStringType = Tcl_GetObjType("string");
 	Tcl_Obj *plainA = Tcl_NewObj();
 	Tcl_Obj *plainB = Tcl_NewObj();
@@ -56,7 +57,7 @@ Morvanemap_Init(Tcl_Interp *interp)
 		"morvane::container",
 		const_cast<Morvane_ContainerInterface *>(
 			&morvaneMapContainerInterface));
-    }
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -65,4 +66,11 @@ Morvanemap_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanemap_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanemap_Init);
 }

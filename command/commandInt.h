@@ -27,6 +27,12 @@ extern const Tcl_ObjType *morvaneCmdNameType;
  */
 void MorvaneTakeOverCmdNameType(void);
 
+/*
+ * Marks the interpreter as one that loaded the package: only there do
+ * command words resolve to command objects; elsewhere "cmdName" is Tcl's.
+ */
+void MorvaneCommandObjectsEnabled(Tcl_Interp *interp);
+
 /* Whether the command is the interpreter's dispatcher of command objects. */
 bool MorvaneIsDispatcher(Tcl_Interp *interp, Tcl_Command command);
 

@@ -18,6 +18,7 @@
  */
 
 #include "commandInt.h"
+#include "core/safeInit.h"
 
 #include <cstring>
 
@@ -51,6 +52,7 @@ struct CommandObjRecord {
 
 Tcl_ObjType savedCmdNameType;	/* Tcl's own five fields. */
 int dispatcherSlot = 0;		/* The interpreter's dispatcher record. */
+int enabledSlot = 0;		/* Set where the package was loaded. */
 int genericSlot = 0;	/* "morvane::generic" */
 
 int CommandObjectNRCmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]);
@@ -114,21 +116,26 @@ StillSaved(const Tcl_Obj *objPtr, const CommandObjRecord *recPtr)
 /*
  * The non-recursive command interface of a type, or NULL. Interfaces are
  * set once per process, when their packages are first initialised, before
- * any value of the type exists: the last answer is kept.
+ * any value of the type exists: the last answer is kept, per thread (one
+ * thread's key must never meet another's value).
  */
-const Tcl_ObjType *lastNRETypePtr = nullptr;
-Morvane_CommandInterface *lastNREPtr = nullptr;
+struct LastNRE {
+    const Tcl_ObjType *typePtr;
+    Morvane_CommandInterface *interfacePtr;
+};
+thread_local LastNRE lastNRE = {nullptr, nullptr};
 
 inline Morvane_CommandInterface *
 NREInterfaceOf(const Tcl_ObjType *typePtr)
 {
-    if (typePtr != lastNRETypePtr) {
-	lastNREPtr = static_cast<Morvane_CommandInterface *>(
+    LastNRE &last = lastNRE;
+    if (typePtr != last.typePtr) {
+	last.interfacePtr = static_cast<Morvane_CommandInterface *>(
 		Morvane_InterfaceGetFromObjType(nullptr, typePtr,
 			morvaneNRECommandSlot));
-	lastNRETypePtr = typePtr;
+	last.typePtr = typePtr;
     }
-    return lastNREPtr;
+    return last.interfacePtr;
 }
 
 /*
@@ -357,7 +364,9 @@ DupCommandObjInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
  *	string naming such a value) becomes a command object of the
  *	interpreter's dispatcher, and so does any other opaque value, for
  *	the dispatcher to refuse; anything else is resolved by Tcl's own
- *	procedure. Every resolution is fresh.
+ *	procedure. Every resolution is fresh. In an interpreter that did not
+ *	load the package, every word is resolved by Tcl's own procedure; in a
+ *	safe interpreter, names are those of its own values.
  */
 int
 SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
@@ -365,6 +374,11 @@ SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
     if (interp == nullptr) {
 	return TCL_ERROR;
     }
+    /* An interpreter that never loaded the package has Tcl's own type. */
+    if (Morvane_GetInterpData(interp, enabledSlot) == nullptr) {
+	return savedCmdNameType.setFromAnyProc(interp, objPtr);
+    }
+    morvane::InterpDomain domain(interp);
     /*
      * Opaque values never fall back to command names: one without the
      * command interface is resolved to the dispatcher too, which refuses
@@ -582,6 +596,7 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 DispatchOtherWord(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
+    morvane::InterpDomain domain(interp);
     Tcl_Obj *wordPtr = objv[0];
     CommandObjRecord *recPtr = RecordOf(wordPtr);
     if (recPtr == nullptr) {
@@ -659,22 +674,35 @@ MorvaneTakeOverCmdNameType(void)
     morvaneNRECommandSlot =
 	    Morvane_InterfaceGetSlot(MORVANE_NRE_COMMAND_INTERFACE);
 
-    /* Tcl keeps this record writable on purpose; it serves every
-     * interpreter of the process from here on. */
     genericSlot = Morvane_InterfaceGetSlot("morvane::generic");
     morvaneCmdNameType = Tcl_GetObjType("cmdName");
     savedCmdNameType = *morvaneCmdNameType;
-    Tcl_ObjType *typePtr = const_cast<Tcl_ObjType *>(morvaneCmdNameType);
-    typePtr->freeIntRepProc = FreeCommandObjInternalRep;
-    typePtr->dupIntRepProc = DupCommandObjInternalRep;
-    typePtr->setFromAnyProc = SetCommandObjFromAny;
-
     dispatcherSlot = Morvane_CreateInterpDataSlot(nullptr,
 	    DispatcherInterpDeleted);
+    enabledSlot = Morvane_CreateInterpDataSlot(nullptr, nullptr);
     Morvane_ObjTypeSetInterface(morvaneCmdNameType, "morvane::opaque",
 	    &commandObjOpaque);
     Morvane_ObjTypeSetInterface(morvaneCmdNameType, "morvane::generic",
 	    &commandObjGeneric);
+
+    /*
+     * Tcl keeps this record writable on purpose; it serves every
+     * interpreter of the process from here on, in every thread, so it is
+     * changed last, when all that its procedures read is in place.
+     */
+    Tcl_ObjType *typePtr = const_cast<Tcl_ObjType *>(morvaneCmdNameType);
+    __atomic_store_n(&typePtr->freeIntRepProc, &FreeCommandObjInternalRep,
+	    __ATOMIC_RELEASE);
+    __atomic_store_n(&typePtr->dupIntRepProc, &DupCommandObjInternalRep,
+	    __ATOMIC_RELEASE);
+    __atomic_store_n(&typePtr->setFromAnyProc, &SetCommandObjFromAny,
+	    __ATOMIC_RELEASE);
+}
+
+void
+MorvaneCommandObjectsEnabled(Tcl_Interp *interp)
+{
+    Morvane_SetInterpData(interp, enabledSlot, interp);
 }
 
 extern "C" {

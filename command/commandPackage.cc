@@ -8,6 +8,8 @@
  */
 
 #include "commandInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "container/objRef.h"
 #include "core/packageCommands.h"
 
@@ -15,7 +17,7 @@
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 /* Calls with at most this many words need no allocated word array. */
 const int kFixedWords = 20;
@@ -293,13 +295,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneTakeOverCmdNameType();
 	MorvaneInitNamespaceLookups();
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::command", &genericCommand);
-    }
+    });
+    MorvaneCommandObjectsEnabled(interp);
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -309,6 +311,13 @@ Morvanecommand_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecommand_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecommand_Init);
 }
 
 } // extern "C"

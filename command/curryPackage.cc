@@ -17,6 +17,8 @@
 #include "core/packageCommands.h"
 
 #include <cstring>
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ struct Curried {
     Tcl_Obj **words;		/* One reference held on each. */
 };
 
-int initialised = 0;
+morvane::Once processOnce;
 int commandSlot = 0;		/* "morvane::command" */
 int nreCommandSlot = 0;		/* "morvane::nrecommand" */
 const Tcl_ObjType *cmdNameType = nullptr;
@@ -131,7 +133,6 @@ void
 UpdateStringOfCurried(Tcl_Obj *objPtr)
 {
     Curried *curriedPtr = CurriedOf(objPtr);
-    morvane::SetOpaqueName(objPtr, curriedObjType->name, curriedPtr);
     Morvane_RegisterOpaqueObject(objPtr, &curriedPtr->opaque);
 }
 
@@ -345,8 +346,7 @@ Morvanecurry_Init(Tcl_Interp *interp)
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(curriedObjType, "morvane::opaque",
 		&curriedOpaque);
 	commandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
@@ -354,7 +354,7 @@ Morvanecurry_Init(Tcl_Interp *interp)
 	nreCommandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
 		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
 	cmdNameType = Tcl_GetObjType("cmdName");
-    }
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -363,6 +363,13 @@ Morvanecurry_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecurry_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecurry_Init);
 }
 
 } // extern "C"

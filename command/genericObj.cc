@@ -85,7 +85,7 @@ void
 UpdateStringOfGeneric(Tcl_Obj *objPtr)
 {
     morvane::SetOpaqueName(objPtr, morvaneGenericObjType.objType.name,
-	    GenericOf(objPtr));
+	    morvane::NextSerial());
 }
 
 int

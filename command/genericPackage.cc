@@ -13,6 +13,8 @@
 #include "core/packageCommands.h"
 
 #include <cstring>
+#include "core/once.h"
+#include "core/safeInit.h"
 
 namespace {
 
@@ -164,20 +166,20 @@ const morvane::PackageCommand commands[] = {
 extern "C" int
 Morvanegeneric_Init(Tcl_Interp *interp)
 {
-    static int initialised = 0;
+    static morvane::Once processOnce;
 
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneInitGenericObjType();
-	const_cast<Morvane_CoreStubs *>(morvaneStubsPtr)
-		->morvane_InvokeGenericObjInterface =
-			Morvane_InvokeGenericObjInterface;
-    }
+	/* Threads that call it have loaded this package first. */
+	__atomic_store_n(&const_cast<Morvane_CoreStubs *>(morvaneStubsPtr)
+		->morvane_InvokeGenericObjInterface,
+		&Morvane_InvokeGenericObjInterface, __ATOMIC_RELEASE);
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -186,4 +188,11 @@ Morvanegeneric_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanegeneric_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanegeneric_Init);
 }

@@ -20,6 +20,8 @@
 #include "tclInternals.h"
 #include "nreCommand.h"
 #include "core/valueRep.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 
 namespace {
@@ -44,7 +46,7 @@ struct LambdaList {
     Lambda *firstPtr;
 };
 
-int initialised = 0;
+morvane::Once processOnce;
 int lambdaListSlot = 0;
 
 void FreeLambdaInternalRep(Tcl_Obj *objPtr);
@@ -199,7 +201,6 @@ void
 UpdateStringOfLambda(Tcl_Obj *objPtr)
 {
     Lambda *lambdaPtr = LambdaOf(objPtr);
-    morvane::SetOpaqueName(objPtr, lambdaObjType->name, lambdaPtr);
     Morvane_RegisterOpaqueObject(objPtr, &lambdaPtr->opaque);
 }
 
@@ -415,8 +416,7 @@ Morvanelambda_Init(Tcl_Interp *interp)
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(lambdaObjType, "morvane::opaque",
 		&lambdaOpaque);
 	Morvane_ObjTypeSetInterface(lambdaObjType, "morvane::command",
@@ -425,7 +425,7 @@ Morvanelambda_Init(Tcl_Interp *interp)
 		MORVANE_NRE_COMMAND_INTERFACE, &lambdaNRECommand);
 	lambdaListSlot = Morvane_CreateInterpDataSlot(nullptr,
 		LambdasInterpDeleted);
-    }
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -434,6 +434,13 @@ Morvanelambda_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanelambda_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanelambda_Init);
 }
 
 } // extern "C"

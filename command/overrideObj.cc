@@ -76,8 +76,6 @@ void
 UpdateStringOfOverride(Tcl_Obj *objPtr)
 {
     Override *overridePtr = OverrideOf(objPtr);
-    morvane::SetOpaqueName(objPtr, morvaneOverrideObjType.objType.name,
-	    overridePtr);
     Morvane_RegisterOpaqueObject(objPtr, &overridePtr->opaque);
 }
 

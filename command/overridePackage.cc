@@ -7,6 +7,8 @@
  */
 
 #include "overrideInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 
 namespace {
@@ -176,17 +178,16 @@ const morvane::PackageCommand commands[] = {
 extern "C" int
 Morvaneoverride_Init(Tcl_Interp *interp)
 {
-    static int initialised = 0;
+    static morvane::Once processOnce;
 
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneInitOverrideObjType();
-    }
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -195,4 +196,20 @@ Morvaneoverride_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/*
+ * Morvaneoverride_SafeInit --
+ *
+ *	Overrides are not for safe interpreters: they rewrite Tcl's own
+ *	command records in place and can write trace lines to the process's
+ *	standard output.
+ */
+extern "C" int
+Morvaneoverride_SafeInit(Tcl_Interp *interp)
+{
+    Tcl_SetResult(interp, const_cast<char *>(
+	    "Morvane::Override is not available in a safe interpreter"),
+	    TCL_STATIC);
+    return TCL_ERROR;
 }

@@ -18,8 +18,35 @@
 
 namespace {
 
-/* Every overridden command of the process: Command * -> Original *. */
-Tcl_HashTable originals;
+/*
+ * Every overridden command of this thread: Command * -> Original *.
+ * Commands belong to interpreters, and interpreters to one thread.
+ */
+struct Originals {
+    bool ready;
+    Tcl_HashTable table;
+};
+thread_local Originals originals;
+
+void
+EndOriginals(ClientData)
+{
+    if (originals.ready) {
+	Tcl_DeleteHashTable(&originals.table);
+	originals.ready = false;
+    }
+}
+
+Tcl_HashTable *
+OriginalsTable()
+{
+    if (!originals.ready) {
+	Tcl_InitHashTable(&originals.table, TCL_ONE_WORD_KEYS);
+	originals.ready = true;
+	Tcl_CreateThreadExitHandler(EndOriginals, nullptr);
+    }
+    return &originals.table;
+}
 
 /*
  * The words of a call with another first word; up to 20 words live on the
@@ -166,7 +193,7 @@ TakeOver(Tcl_Interp *interp, Command *cmdPtr)
     }
 
     int isNew;
-    Tcl_SetHashValue(Tcl_CreateHashEntry(&originals,
+    Tcl_SetHashValue(Tcl_CreateHashEntry(OriginalsTable(),
 	    reinterpret_cast<char *>(cmdPtr), &isNew), originalPtr);
 
     cmdPtr->cmdEpoch++;
@@ -210,7 +237,7 @@ PutBack(Original *originalPtr, bool deleting)
     Command *cmdPtr = originalPtr->cmdPtr;
     const Command &saved = originalPtr->saved;
 
-    Tcl_DeleteHashEntry(Tcl_FindHashEntry(&originals,
+    Tcl_DeleteHashEntry(Tcl_FindHashEntry(OriginalsTable(),
 	    reinterpret_cast<char *>(cmdPtr)));
     if (originalPtr->kind != OVERRIDE_PLAIN && !deleting) {
 	WatchDeletion(originalPtr->interp, cmdPtr, false);
@@ -315,13 +342,8 @@ Morvane_OverrideObjDeleteProc(ClientData clientData)
 Original *
 MorvaneFindOriginal(Command *cmdPtr)
 {
-    static bool ready = false;
-    if (!ready) {
-	ready = true;
-	Tcl_InitHashTable(&originals, TCL_ONE_WORD_KEYS);
-    }
     Tcl_HashEntry *hPtr =
-	    Tcl_FindHashEntry(&originals, reinterpret_cast<char *>(cmdPtr));
+	    Tcl_FindHashEntry(OriginalsTable(), reinterpret_cast<char *>(cmdPtr));
     return hPtr ? static_cast<Original *>(Tcl_GetHashValue(hPtr)) : nullptr;
 }
 

@@ -14,6 +14,7 @@
 
 /* Process-wide, set once by the first Morvanecontainer_Init. */
 extern int morvaneContainerSlot;
+extern int morvaneWalkSlot;		/* "morvane::walk" (core/walkInterface.h) */
 extern const Tcl_ObjType *morvaneListObjType;
 extern const Tcl_ObjType *morvaneIntObjType;
 

@@ -9,9 +9,13 @@
 
 #include "containerInt.h"
 #include "loopCompile.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
+#include "core/walkInterface.h"
 
 int morvaneContainerSlot = 0;
+int morvaneWalkSlot = 0;
 const Tcl_ObjType *morvaneListObjType = nullptr;
 const Tcl_ObjType *morvaneIntObjType = nullptr;
 
@@ -27,7 +31,7 @@ const Morvane_ContainerStubs containerStubs = {
     Morvane_ContainerObjLength,		/* 5 */
 };
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const morvane::PackageCommand commands[] = {
     {"loop", Morvane_LoopObjCmd, &morvaneLoopNRObjCmd},
@@ -48,8 +52,7 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	morvaneListObjType = Tcl_GetObjType("list");
 	morvaneIntObjType = Tcl_GetObjType("int");
 	morvaneContainerSlot = Morvane_ObjTypeSetInterface(morvaneListObjType,
@@ -58,7 +61,8 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 		morvaneListObjType);
 	Morvane_InterfaceArraySet(Morvane_GenericInterfaces(),
 		"morvane::container", &morvaneGenericContainer);
-    }
+	morvaneWalkSlot = Morvane_InterfaceGetSlot(MORVANE_WALK_INTERFACE);
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -70,4 +74,11 @@ Morvanecontainer_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanecontainer_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanecontainer_Init);
 }

@@ -39,7 +39,7 @@ void
 UpdateStringOfIterator(Tcl_Obj *objPtr)
 {
     morvane::SetOpaqueName(objPtr, morvaneIteratorObjType.objType.name,
-	    IteratorOf(objPtr));
+	    morvane::NextSerial());
 }
 
 int

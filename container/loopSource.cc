@@ -19,18 +19,6 @@ namespace morvane {
 
 namespace {
 
-int walkSlot = 0;
-
-/* The slot of "morvane::walk", found once. */
-int
-WalkSlot()
-{
-    if (walkSlot == 0) {
-	walkSlot = Morvane_InterfaceGetSlot(MORVANE_WALK_INTERFACE);
-    }
-    return walkSlot;
-}
-
 /* The element array of a list value. */
 Tcl_Obj **
 ListElements(Tcl_Obj *listPtr)
@@ -103,7 +91,7 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
     } else {
 	walkPtr = static_cast<MorvaneWalkInterface *>(
 		Morvane_InterfaceGetFromObjType(nullptr,
-			containerPtr->typePtr, WalkSlot()));
+			containerPtr->typePtr, morvaneWalkSlot));
 	if (walkPtr && walkPtr->snapshotProc) {
 	    valuesPtr.Reset(walkPtr->snapshotProc(containerPtr));
 	}

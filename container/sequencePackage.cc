@@ -7,12 +7,14 @@
 
 #include "sequenceInt.h"
 #include "core/subCommand.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 #include "core/walkInterface.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_SequenceStubs sequenceStubs = {MORVANE_STUB_MAGIC, nullptr};
 
@@ -91,13 +93,12 @@ Morvanesequence_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
 		"morvane::container", &morvaneSequenceContainer);
 	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneSequenceWalk);
-    }
+    });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -106,4 +107,11 @@ Morvanesequence_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanesequence_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanesequence_Init);
 }

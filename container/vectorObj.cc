@@ -257,7 +257,6 @@ void
 UpdateStringOfVector(Tcl_Obj *objPtr)
 {
     Morvane_Vector *vectorPtr = MorvaneVectorOf(objPtr);
-    morvane::SetOpaqueName(objPtr, VectorTypeName(), vectorPtr);
     Morvane_RegisterOpaqueObject(objPtr, &vectorPtr->opaque);
 }
 

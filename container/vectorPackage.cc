@@ -7,12 +7,14 @@
  */
 
 #include "vectorInt.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 #include "core/walkInterface.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_VectorStubs vectorStubs = {
     MORVANE_STUB_MAGIC,
@@ -45,15 +47,14 @@ Morvanevector_Init(Tcl_Interp *interp)
 		    == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::opaque", &morvaneVectorOpaque);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::container", &morvaneVectorContainer);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneVectorWalk);
-    }
+    });
     if (morvane::InstallPackageCommands(interp, commands,
 	    morvane::Import::All) != TCL_OK) {
 	return TCL_ERROR;
@@ -63,4 +64,11 @@ Morvanevector_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanevector_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanevector_Init);
 }

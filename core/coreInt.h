@@ -22,6 +22,16 @@ extern "C" {
 extern Morvane_CoreStubs morvaneCoreStubs;
 extern const Morvane_HashAPIStubs morvaneHashAPIStubs;
 
+/* The static packages of the sub-packages: Tcl's name for load, the
+ * package's name, its entry points. Ends with a row of NULLs. */
+typedef struct MorvaneStaticPackage {
+    const char *name;
+    const char *packageName;
+    Tcl_PackageInitProc *initProc;
+    Tcl_PackageInitProc *safeInitProc;
+} MorvaneStaticPackage;
+extern const MorvaneStaticPackage morvaneStaticPackages[];
+
 /* Tcl's "index" type, captured by Morvane_Init. */
 extern const Tcl_ObjType *morvaneIndexObjType;
 
@@ -38,8 +48,9 @@ static inline int
 MorvaneIsExtendedRecord(const Tcl_ObjType *typePtr)
 {
     uintptr_t address = (uintptr_t) typePtr;
-    return address >= morvaneImageLow
-	    && address + sizeof(Morvane_ObjType) <= morvaneImageHigh
+    return address >= __atomic_load_n(&morvaneImageLow, __ATOMIC_RELAXED)
+	    && address + sizeof(Morvane_ObjType)
+		    <= __atomic_load_n(&morvaneImageHigh, __ATOMIC_RELAXED)
 	    && ((const Morvane_ObjType *) typePtr)->magic
 		    == MORVANE_OBJTYPE_MAGIC;
 }
@@ -86,19 +97,30 @@ MorvaneSlotNumber(const Morvane_TableSlotInfo *infoPtr)
     return MORVANE_SLOT_NUMBER(infoPtr->generation, infoPtr->index);
 }
 
-/* The record of the slot if it is live, else NULL. */
+/*
+ * The record of the slot if it is live, else NULL. The process-wide slot
+ * tables grow while other threads read them (MorvanePublishSlotArray):
+ * counts and pointers are read with acquire order, so that a reader sees
+ * a record only when it is complete.
+ */
 static inline Morvane_TableSlotInfo *
 MorvaneLiveSlot(Morvane_SlotTable *tablePtr, const Morvane_SlotRef *refPtr)
 {
     int index = refPtr->index;
-    if (index < 0 || index >= tablePtr->count
-	    || index >= tablePtr->records.count) {
+    if (index < 0 || index >= __atomic_load_n(&tablePtr->count,
+		__ATOMIC_ACQUIRE)
+	    || index >= __atomic_load_n(&tablePtr->records.count,
+		__ATOMIC_ACQUIRE)) {
 	return NULL;
     }
-    Morvane_TableSlotInfo *infoPtr =
-	    (Morvane_TableSlotInfo *) tablePtr->records.entries[index];
-    if (infoPtr == NULL || infoPtr->generation != refPtr->generation
-	    || infoPtr->index != index) {
+    ClientData *entries = __atomic_load_n(&tablePtr->records.entries,
+	    __ATOMIC_ACQUIRE);
+    Morvane_TableSlotInfo *infoPtr = (Morvane_TableSlotInfo *)
+	    __atomic_load_n(&entries[index], __ATOMIC_ACQUIRE);
+    if (infoPtr == NULL
+	    || __atomic_load_n(&infoPtr->generation, __ATOMIC_ACQUIRE)
+		    != refPtr->generation
+	    || __atomic_load_n(&infoPtr->index, __ATOMIC_ACQUIRE) != index) {
 	return NULL;
     }
     return infoPtr;
@@ -110,11 +132,31 @@ MorvaneSlotArrayEntry(Morvane_SlotTable *tablePtr,
 	Morvane_SlotArray *arrayPtr, const Morvane_SlotRef *refPtr)
 {
     if (MorvaneLiveSlot(tablePtr, refPtr) == NULL
-	    || refPtr->index >= arrayPtr->count) {
+	    || refPtr->index >= __atomic_load_n(&arrayPtr->count,
+		__ATOMIC_ACQUIRE)) {
 	return NULL;
     }
-    return arrayPtr->entries[refPtr->index];
+    ClientData *entries = __atomic_load_n(&arrayPtr->entries,
+	    __ATOMIC_ACQUIRE);
+    return __atomic_load_n(&entries[refPtr->index], __ATOMIC_ACQUIRE);
 }
+
+/*
+ * The process-wide slot tables and interface arrays are written only
+ * under morvaneTablesMutex and read without it. These variants of
+ * Morvane_CreateSlot and Morvane_SlotArraySet publish what they write for
+ * such readers: a grown array is filled before it is published, and the
+ * array it replaces is kept (never freed), as a reader may still be in it.
+ */
+Morvane_TableSlotInfo *MorvaneCreateSharedSlot(Morvane_SlotTable *tablePtr,
+	const void *key, int *newPtr);
+void MorvaneSharedSlotArraySet(Morvane_SlotTable *tablePtr,
+	Morvane_SlotArray *arrayPtr, Morvane_SlotRef *refPtr,
+	ClientData value);
+void MorvaneDeleteSharedSlot(Morvane_SlotTable *tablePtr,
+	Morvane_SlotRef *refPtr);
+void MorvaneGrowSharedArray(Morvane_SlotArray *arrayPtr, int count);
+extern Tcl_Mutex morvaneTablesMutex;
 
 /* Both core slot tables use this generation limit. */
 #define MORVANE_GENERATION_LIMIT 0x10000
@@ -129,8 +171,21 @@ int MorvaneReleaseObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 /* Diagnostic text on a hash table's chains; the caller frees it. */
 MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);
 
+/*
+ * Name domains (object.cc, safeInterp.cc). Code runs in domain 0 (trusted)
+ * or in the domain of a safe interpreter, whose records only it sees by
+ * name.
+ */
+Morvane_OpaqueObject *MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain);
+int MorvaneRequesterDomain(Tcl_Interp *interp);
+int MorvaneInterpDomain(Tcl_Interp *interp);
+int MorvaneInitSafeInterp(Tcl_Interp *interp);
+
 #ifdef __cplusplus
 }
+
+extern thread_local int morvaneCurrentDomain;
+extern thread_local int morvaneSafeDomains;
 #endif
 
 #endif /* MORVANE_CORE_INT_H */

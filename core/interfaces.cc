@@ -9,6 +9,7 @@
  */
 
 #include "coreInt.h"
+#include "core/once.h"
 
 #include <cstring>
 
@@ -20,7 +21,7 @@ struct InterfaceSlot {
     Morvane_ObjType *alternateType;
 };
 
-int initialised = 0;
+morvane::Once interfacesOnce;
 Morvane_SlotTable interfaceSlots;
 Morvane_SlotArray genericInterfaces;	/* Generic implementations by slot. */
 const Tcl_ObjType *listObjType = nullptr;
@@ -186,7 +187,8 @@ AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
     }
 
     if (MayNameOpaque(objPtr)) {
-	Morvane_OpaqueObject *opaque = Morvane_IsOpaqueObject(objPtr);
+	Morvane_OpaqueObject *opaque = MorvaneFindNamedRecord(objPtr,
+		MorvaneRequesterDomain(interp));
 	if (opaque) {
 	    Morvane_ObjType *opaqueTypePtr =
 		    Morvane_GetExtendedObjType(opaque->typePtr);
@@ -213,7 +215,7 @@ AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
     if (slotPtr == nullptr) {
 	return nullptr;
     }
-    Morvane_ObjType *defaultPtr = slotPtr->defaultType;
+    Morvane_ObjType *defaultPtr = morvane::LoadShared(&slotPtr->defaultType);
     const char *name = SlotName(slot);
     if (defaultPtr == nullptr) {
 	if (interp) {
@@ -286,8 +288,7 @@ int morvaneGenericInterfaceSlot = 0;
 int
 MorvaneInitInterfaceSlots(Tcl_Interp *)
 {
-    if (!initialised) {
-	initialised = 1;
+    interfacesOnce.Run([] {
 	Morvane_InitSlotTable(&interfaceSlots, sizeof(InterfaceSlot),
 		MORVANE_GENERATION_LIMIT, MORVANE_STRING_KEYS);
 	Morvane_InitSlotArray(&genericInterfaces);
@@ -296,7 +297,7 @@ MorvaneInitInterfaceSlots(Tcl_Interp *)
 		Morvane_InterfaceGetSlot("morvane::generic");
 	listObjType = Tcl_GetObjType("list");
 	intObjType = Tcl_GetObjType("int");
-    }
+    });
     return TCL_OK;
 }
 
@@ -311,19 +312,30 @@ MorvaneGenericObjectsNotSupported(Tcl_Interp *interp, Tcl_Obj *, int, int,
     return TCL_ERROR;
 }
 
+/*
+ * The interface slot table and the interface arrays of types are shared by
+ * every thread: they are changed under morvaneTablesMutex and read without
+ * it (see MorvaneLiveSlot).
+ */
 int
 Morvane_InterfaceGetSlot(const char *interfaceName)
 {
-    return MorvaneSlotNumber(
-	    Morvane_CreateSlot(&interfaceSlots, interfaceName, nullptr));
+    Tcl_MutexLock(&morvaneTablesMutex);
+    int slot = MorvaneSlotNumber(
+	    MorvaneCreateSharedSlot(&interfaceSlots, interfaceName, nullptr));
+    Tcl_MutexUnlock(&morvaneTablesMutex);
+    return slot;
 }
 
 int
 Morvane_InterfaceFindSlot(const char *interfaceName)
 {
+    Tcl_MutexLock(&morvaneTablesMutex);
     Morvane_TableSlotInfo *infoPtr =
 	    Morvane_FindSlot(&interfaceSlots, interfaceName);
-    return infoPtr ? MorvaneSlotNumber(infoPtr) : 0;
+    int slot = infoPtr ? MorvaneSlotNumber(infoPtr) : 0;
+    Tcl_MutexUnlock(&morvaneTablesMutex);
+    return slot;
 }
 
 const char *
@@ -333,15 +345,39 @@ Morvane_InterfaceGetName(int slot)
     return static_cast<const char *>(Morvane_GetSlotKey(&interfaceSlots, &ref));
 }
 
+/*
+ * Sets the interface in the array (the caller holds morvaneTablesMutex);
+ * a shared array is published for readers in other threads.
+ */
+static int
+SetInterface(Morvane_SlotArray *arrayPtr, const char *interfaceName,
+	void *interfacePtr, bool shared)
+{
+    Morvane_TableSlotInfo *infoPtr =
+	    MorvaneCreateSharedSlot(&interfaceSlots, interfaceName, nullptr);
+    Morvane_SlotRef ref = {infoPtr->generation, infoPtr->index};
+    if (shared) {
+	MorvaneSharedSlotArraySet(&interfaceSlots, arrayPtr, &ref,
+		interfacePtr);
+    } else {
+	Morvane_SlotArraySet(&interfaceSlots, arrayPtr, &ref, interfacePtr);
+    }
+    return MorvaneSlotNumber(infoPtr);
+}
+
+/*
+ * An array of one value (a generic object's) belongs to its thread; the
+ * generic-interfaces array is shared by the process.
+ */
 int
 Morvane_InterfaceArraySet(Morvane_SlotArray *arrayPtr,
 	const char *interfaceName, void *interfacePtr)
 {
-    Morvane_TableSlotInfo *infoPtr =
-	    Morvane_CreateSlot(&interfaceSlots, interfaceName, nullptr);
-    Morvane_SlotRef ref = {infoPtr->generation, infoPtr->index};
-    Morvane_SlotArraySet(&interfaceSlots, arrayPtr, &ref, interfacePtr);
-    return MorvaneSlotNumber(infoPtr);
+    Tcl_MutexLock(&morvaneTablesMutex);
+    int slot = SetInterface(arrayPtr, interfaceName, interfacePtr,
+	    arrayPtr == &genericInterfaces);
+    Tcl_MutexUnlock(&morvaneTablesMutex);
+    return slot;
 }
 
 int
@@ -349,8 +385,11 @@ Morvane_ObjTypeSetInterface(const Tcl_ObjType *typePtr,
 	const char *interfaceName, void *interfacePtr)
 {
     Morvane_ObjType *extendedPtr = Morvane_ExtendObjType(typePtr);
-    return Morvane_InterfaceArraySet(&extendedPtr->interfaces, interfaceName,
-	    interfacePtr);
+    Tcl_MutexLock(&morvaneTablesMutex);
+    int slot = SetInterface(&extendedPtr->interfaces, interfaceName,
+	    interfacePtr, true);
+    Tcl_MutexUnlock(&morvaneTablesMutex);
+    return slot;
 }
 
 void *
@@ -394,14 +433,14 @@ Morvane_InterfaceSetDefaultType(int slot, const Tcl_ObjType *typePtr)
     if (slotPtr == nullptr) {
 	Tcl_Panic("Attempt to set default interface with bad slot");
     }
-    slotPtr->defaultType = extendedPtr;
+    morvane::StoreShared(&slotPtr->defaultType, extendedPtr);
 }
 
 Morvane_ObjType *
 Morvane_InterfaceGetDefaultType(int slot)
 {
     InterfaceSlot *slotPtr = LiveSlot(slot);
-    return slotPtr ? slotPtr->defaultType : nullptr;
+    return slotPtr ? morvane::LoadShared(&slotPtr->defaultType) : nullptr;
 }
 
 void
@@ -412,14 +451,14 @@ Morvane_InterfaceSetAlternateType(int slot, const Tcl_ObjType *typePtr)
     if (slotPtr == nullptr) {
 	Tcl_Panic("Attempt to set default interface with bad slot");
     }
-    slotPtr->alternateType = extendedPtr;
+    morvane::StoreShared(&slotPtr->alternateType, extendedPtr);
 }
 
 Morvane_ObjType *
 Morvane_InterfaceGetAlternateType(int slot)
 {
     InterfaceSlot *slotPtr = LiveSlot(slot);
-    return slotPtr ? slotPtr->alternateType : nullptr;
+    return slotPtr ? morvane::LoadShared(&slotPtr->alternateType) : nullptr;
 }
 
 Morvane_SlotArray *

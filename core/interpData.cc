@@ -8,6 +8,7 @@
  */
 
 #include "coreInt.h"
+#include "core/once.h"
 
 namespace {
 
@@ -18,12 +19,19 @@ struct InterpDataSlot {
     Tcl_InterpDeleteProc *deleteProc;
 };
 
-int initialised = 0;
-Morvane_SlotTable dataSlots;
+morvane::Once dataSlotsOnce;
+Morvane_SlotTable dataSlots;	/* Shared; changed under morvaneTablesMutex. */
 
-/* The last interpreter asked about, and its array. */
-Tcl_Interp *lastInterp = nullptr;
-Morvane_SlotArray *lastArray = nullptr;
+/*
+ * The last interpreter asked about and its array, kept per thread: an
+ * interpreter belongs to one thread, and one thread's key must never meet
+ * another's value.
+ */
+struct LastArray {
+    Tcl_Interp *interp;
+    Morvane_SlotArray *arrayPtr;
+};
+thread_local LastArray lastArray = {nullptr, nullptr};
 
 /*
  * Tcl deletes the interpreter: every data slot's delete procedure is called
@@ -35,18 +43,20 @@ InterpDataDeleted(ClientData clientData, Tcl_Interp *interp)
 {
     Morvane_SlotArray *arrayPtr = static_cast<Morvane_SlotArray *>(clientData);
 
-    if (arrayPtr == lastArray) {
-	lastInterp = nullptr;
-	lastArray = nullptr;
+    if (arrayPtr == lastArray.arrayPtr) {
+	lastArray = {nullptr, nullptr};
     }
     for (int i = 0; i < arrayPtr->count; i++) {
-	if (i >= dataSlots.records.count) {
+	if (i >= morvane::LoadShared(&dataSlots.records.count)) {
 	    break;
 	}
+	ClientData *records = morvane::LoadShared(&dataSlots.records.entries);
 	InterpDataSlot *slotPtr =
-		static_cast<InterpDataSlot *>(dataSlots.records.entries[i]);
-	if (slotPtr && slotPtr->deleteProc) {
-	    slotPtr->deleteProc(arrayPtr->entries[i], interp);
+		static_cast<InterpDataSlot *>(morvane::LoadShared(&records[i]));
+	Tcl_InterpDeleteProc *deleteProc =
+		slotPtr ? morvane::LoadShared(&slotPtr->deleteProc) : nullptr;
+	if (deleteProc) {
+	    deleteProc(arrayPtr->entries[i], interp);
 	}
     }
     Morvane_FreeSlotArray(arrayPtr);
@@ -56,8 +66,9 @@ InterpDataDeleted(ClientData clientData, Tcl_Interp *interp)
 Morvane_SlotArray *
 InterpArray(Tcl_Interp *interp, bool make)
 {
-    if (interp == lastInterp && lastArray) {
-	return lastArray;
+    LastArray &last = lastArray;
+    if (interp == last.interp && last.arrayPtr) {
+	return last.arrayPtr;
     }
     Morvane_SlotArray *arrayPtr = static_cast<Morvane_SlotArray *>(
 	    Tcl_GetAssocData(interp, kAssocKey, nullptr));
@@ -70,8 +81,7 @@ InterpArray(Tcl_Interp *interp, bool make)
 	Morvane_InitSlotArray(arrayPtr);
 	Tcl_SetAssocData(interp, kAssocKey, InterpDataDeleted, arrayPtr);
     }
-    lastInterp = interp;
-    lastArray = arrayPtr;
+    last = {interp, arrayPtr};
     return arrayPtr;
 }
 
@@ -82,11 +92,10 @@ extern "C" {
 int
 MorvaneInitInterpDataSlots(Tcl_Interp *)
 {
-    if (!initialised) {
-	initialised = 1;
+    dataSlotsOnce.Run([] {
 	Morvane_InitSlotTable(&dataSlots, sizeof(InterpDataSlot),
 		MORVANE_GENERATION_LIMIT, MORVANE_STRING_KEYS);
-    }
+    });
     return TCL_OK;
 }
 
@@ -95,27 +104,35 @@ Morvane_CreateInterpDataSlot(const char *name,
 	Tcl_InterpDeleteProc *deleteProc)
 {
     int isNew;
+    Tcl_MutexLock(&morvaneTablesMutex);
     InterpDataSlot *slotPtr = reinterpret_cast<InterpDataSlot *>(
-	    Morvane_CreateSlot(&dataSlots, name, &isNew));
-    if (name && !isNew) {
-	return 0;
+	    MorvaneCreateSharedSlot(&dataSlots, name, &isNew));
+    int slot = 0;
+    if (!name || isNew) {
+	morvane::StoreShared(&slotPtr->deleteProc, deleteProc);
+	slot = MorvaneSlotNumber(&slotPtr->info);
     }
-    slotPtr->deleteProc = deleteProc;
-    return MorvaneSlotNumber(&slotPtr->info);
+    Tcl_MutexUnlock(&morvaneTablesMutex);
+    return slot;
 }
 
 void
 Morvane_DeleteInterpDataSlot(int slot)
 {
     Morvane_SlotRef ref = MorvaneSlotRef(slot);
-    Morvane_DeleteSlot(&dataSlots, &ref);
+    Tcl_MutexLock(&morvaneTablesMutex);
+    MorvaneDeleteSharedSlot(&dataSlots, &ref);
+    Tcl_MutexUnlock(&morvaneTablesMutex);
 }
 
 int
 Morvane_FindInterpDataSlot(const char *name)
 {
+    Tcl_MutexLock(&morvaneTablesMutex);
     Morvane_TableSlotInfo *infoPtr = Morvane_FindSlot(&dataSlots, name);
-    return infoPtr ? MorvaneSlotNumber(infoPtr) : 0;
+    int slot = infoPtr ? MorvaneSlotNumber(infoPtr) : 0;
+    Tcl_MutexUnlock(&morvaneTablesMutex);
+    return slot;
 }
 
 ClientData

@@ -6,6 +6,7 @@
  */
 
 #include "coreInt.h"
+#include "core/once.h"
 #include "core/packageCommands.h"
 
 #include <cstdarg>
@@ -14,31 +15,8 @@
 
 namespace {
 
-int initialised = 0;
-int keptInitialised = 0;
-
-struct StaticPackage {
-    const char *name;
-    Tcl_PackageInitProc *initProc;
-    Tcl_PackageInitProc *safeInitProc;
-};
-
-const StaticPackage staticPackages[] = {
-    {"Morvanecommand", Morvanecommand_Init, nullptr},
-    {"Morvanecurry", Morvanecurry_Init, nullptr},
-    {"Morvanelambda", Morvanelambda_Init, nullptr},
-    {"Morvaneoverride", Morvaneoverride_Init, nullptr},
-    {"Morvanecontainer", Morvanecontainer_Init, nullptr},
-    {"Morvanesequence", Morvanesequence_Init, nullptr},
-    {"Morvanevector", Morvanevector_Init, nullptr},
-    {"Morvanehash", Morvanehash_Init, nullptr},
-    {"Morvanestructure", Morvanestructure_Init, nullptr},
-    {"Morvanecompare", Morvanecompare_Init, nullptr},
-    {"Morvanemap", Morvanemap_Init, nullptr},
-    {"Morvanehandle", Morvanehandle_Init, nullptr},
-    {"Morvanegeneric", Morvanegeneric_Init, nullptr},
-    {nullptr, nullptr, nullptr},
-};
+morvane::Once processOnce;
+morvane::Once keptOnce;	/* After the interpreter-data slots exist. */
 
 /*
  * The core's own commands; morvane::keep and morvane::release are reached by
@@ -92,6 +70,34 @@ extern "C" {
 
 const Tcl_ObjType *morvaneIndexObjType = nullptr;
 
+const MorvaneStaticPackage morvaneStaticPackages[] = {
+    {"Morvanecommand", "Morvane::Command", Morvanecommand_Init,
+	    Morvanecommand_SafeInit},
+    {"Morvanecurry", "Morvane::Curry", Morvanecurry_Init,
+	    Morvanecurry_SafeInit},
+    {"Morvanelambda", "Morvane::Lambda", Morvanelambda_Init,
+	    Morvanelambda_SafeInit},
+    {"Morvaneoverride", "Morvane::Override", Morvaneoverride_Init,
+	    Morvaneoverride_SafeInit},
+    {"Morvanecontainer", "Morvane::Container", Morvanecontainer_Init,
+	    Morvanecontainer_SafeInit},
+    {"Morvanesequence", "Morvane::Sequence", Morvanesequence_Init,
+	    Morvanesequence_SafeInit},
+    {"Morvanevector", "Morvane::Vector", Morvanevector_Init,
+	    Morvanevector_SafeInit},
+    {"Morvanehash", "Morvane::Hash", Morvanehash_Init, Morvanehash_SafeInit},
+    {"Morvanestructure", "Morvane::Structure", Morvanestructure_Init,
+	    Morvanestructure_SafeInit},
+    {"Morvanecompare", "Morvane::Compare", Morvanecompare_Init,
+	    Morvanecompare_SafeInit},
+    {"Morvanemap", "Morvane::Map", Morvanemap_Init, Morvanemap_SafeInit},
+    {"Morvanehandle", "Morvane::Handle", Morvanehandle_Init,
+	    Morvanehandle_SafeInit},
+    {"Morvanegeneric", "Morvane::Generic", Morvanegeneric_Init,
+	    Morvanegeneric_SafeInit},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
 Morvane_CoreStubs morvaneCoreStubs = {
     MORVANE_STUB_MAGIC,
     nullptr,
@@ -144,6 +150,9 @@ Morvane_CoreStubs morvaneCoreStubs = {
     Morvane_FirstHashEntry,		/* 46 */
     Morvane_InitHashTable,		/* 47 */
     Morvane_NextHashEntry,		/* 48 */
+    Morvane_ConfineCommands,		/* 49 */
+    Morvane_EnterInterpDomain,		/* 50 */
+    Morvane_LeaveInterpDomain,		/* 51 */
 };
 
 /*
@@ -163,26 +172,22 @@ Morvane_Init(Tcl_Interp *interp)
     if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	Tcl_SetPanicProc(MorvanePanicProc);
-	for (const StaticPackage *p = staticPackages; p->name; p++) {
+	for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name;
+		p++) {
 	    Tcl_StaticPackage(nullptr, p->name, p->initProc, p->safeInitProc);
 	}
 	CaptureIndexObjType();
 	MorvaneInitTypeExtensions();
-    }
+    });
     if (MorvaneInitInterpDataSlots(interp) != TCL_OK
 	    || MorvaneInitInterfaceSlots(interp) != TCL_OK
 	    || Morvanehashapi_Init(interp) != TCL_OK
 	    || Morvaneobject_Init(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (!keptInitialised) {
-	/* After the interpreter-data slots exist. */
-	keptInitialised = 1;
-	MorvaneInitKeptObjects();
-    }
+    keptOnce.Run(MorvaneInitKeptObjects);
     if (Tcl_PkgProvideEx(interp, "Morvane", MORVANE_VERSION,
 	    &morvaneCoreStubs) != TCL_OK) {
 	return TCL_ERROR;
@@ -193,6 +198,24 @@ Morvane_Init(Tcl_Interp *interp)
     }
     return morvane::InstallPackageCommands(interp, coreCommands,
 	    morvane::Import::All);
+}
+
+/*
+ * Morvane_SafeInit --
+ *
+ *	Entry point of the core package in a safe interpreter: the core as in
+ *	any interpreter, and the interpreter gets a name domain of its own
+ *	(its objects and handles are its own) and the means to require the
+ *	sub-packages (see safeInterp.cc).
+ */
+int
+Morvane_SafeInit(Tcl_Interp *interp)
+{
+    if (Morvane_Init(interp) != TCL_OK
+	    || MorvaneInitSafeInterp(interp) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return Morvane_ConfineCommands(interp);
 }
 
 } // extern "C"

@@ -5,16 +5,24 @@
  *	registry maps each name back to its record for as long as the record
  *	lives, so a name that went through string operations becomes the value
  *	again (Morvane_ConvertToOpaqueType).
+ *
+ *	A name is "<type 0x...>" around a number of the process-wide serial,
+ *	which only grows: a stale name never leads to a newer record, and
+ *	names show no addresses. Records belong to the thread that made them,
+ *	as Tcl values do, so each thread has its own registry: a name made in
+ *	one thread names nothing in another. A record made while a safe
+ *	interpreter's command runs belongs to that interpreter's domain (see
+ *	safeInterp.cc); its name converts only there and in trusted code of
+ *	its thread, and the names of other records convert nowhere in that
+ *	safe interpreter.
  */
 
 #include "coreInt.h"
+#include "core/valueRep.h"
 
 #include <cstring>
 
 namespace {
-
-int initialised = 0;
-Tcl_HashTable registry;		/* Name -> Morvane_OpaqueObject. */
 
 inline Morvane_OpaqueInterface *
 OpaqueInterfaceOf(const Tcl_ObjType *typePtr)
@@ -24,7 +32,146 @@ OpaqueInterfaceOf(const Tcl_ObjType *typePtr)
 		    morvaneOpaqueInterfaceSlot));
 }
 
+/* A serial number as a hash key: one word where a word holds 64 bits. */
+constexpr bool kWordKeys = sizeof(void *) >= sizeof(uint64_t);
+constexpr int kSerialKeys = kWordKeys ? TCL_ONE_WORD_KEYS
+	: static_cast<int>(sizeof(uint64_t) / sizeof(int));
+
+struct SerialKey {
+    uint64_t serial;
+    const char *get() const
+    {
+	return kWordKeys ? reinterpret_cast<const char *>(
+		static_cast<uintptr_t>(serial))
+		: reinterpret_cast<const char *>(&serial);
+    }
+};
+
+uint64_t
+SerialOfEntry(Tcl_HashTable *tablePtr, Tcl_HashEntry *hPtr)
+{
+    const char *key = static_cast<const char *>(Tcl_GetHashKey(tablePtr, hPtr));
+    if (kWordKeys) {
+	return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    }
+    uint64_t serial;
+    std::memcpy(&serial, key, sizeof(serial));
+    return serial;
+}
+
+/*
+ * The registry of one thread. It lives in the thread's own storage (plain
+ * data, no destructor) and is emptied when Tcl ends the thread: records
+ * that something still holds then lose their names, so that freeing them
+ * later touches no table.
+ */
+struct Registry {
+    bool ready;			/* The tables are made. */
+    bool ended;			/* Tcl has ended the thread. */
+    Tcl_HashTable names;	/* Serial -> Morvane_OpaqueObject. */
+    Tcl_HashTable domains;	/* Morvane_OpaqueObject -> domain, for the
+				 * records of safe interpreters only. */
+    int domainCount;		/* Entries in domains. */
+};
+thread_local Registry registry;
+
+void
+EndRegistry(ClientData)
+{
+    Registry &r = registry;
+    if (!r.ready) {
+	return;
+    }
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&r.names, &search); hPtr;
+	    hPtr = Tcl_NextHashEntry(&search)) {
+	static_cast<Morvane_OpaqueObject *>(Tcl_GetHashValue(hPtr))->hPtr =
+		nullptr;
+    }
+    Tcl_DeleteHashTable(&r.names);
+    Tcl_DeleteHashTable(&r.domains);
+    r.domainCount = 0;
+    r.ready = false;
+    r.ended = true;
+}
+
+/* This thread's registry, made on first use; NULL once the thread ended. */
+Registry *
+ThisRegistry()
+{
+    Registry &r = registry;
+    if (!r.ready) {
+	if (r.ended) {
+	    return nullptr;
+	}
+	Tcl_InitHashTable(&r.names, kSerialKeys);
+	Tcl_InitHashTable(&r.domains, TCL_ONE_WORD_KEYS);
+	r.domainCount = 0;
+	r.ready = true;
+	Tcl_CreateThreadExitHandler(EndRegistry, nullptr);
+    }
+    return &r;
+}
+
+/* The domain of a record: 0 unless a safe interpreter made it. */
+int
+DomainOfRecord(Registry *r, Morvane_OpaqueObject *opaque)
+{
+    if (r->domainCount == 0) {
+	return 0;
+    }
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&r->domains,
+	    reinterpret_cast<const char *>(opaque));
+    return hPtr ? static_cast<int>(reinterpret_cast<intptr_t>(
+	    Tcl_GetHashValue(hPtr))) : 0;
+}
+
+/*
+ * Reads a generated name: "<", a type name, " 0x", eight to sixteen
+ * lower-case hexadecimal digits (no leading zero beyond eight), ">", and
+ * no NUL byte. Anything else is no name.
+ */
+bool
+ParseName(const char *name, int length, uint64_t *serialPtr,
+	int *typeLengthPtr)
+{
+    if (length < 2 || name[0] != '<' || name[length - 1] != '>'
+	    || std::strlen(name) != static_cast<size_t>(length)) {
+	return false;
+    }
+    int end = length - 1;
+    int start = end;
+    while (start > 0 && ((name[start - 1] >= '0' && name[start - 1] <= '9')
+	    || (name[start - 1] >= 'a' && name[start - 1] <= 'f'))) {
+	start--;
+    }
+    int digits = end - start;
+    if (digits < 8 || digits > 16 || (digits > 8 && name[start] == '0')
+	    || start < 5 || std::strncmp(name + start - 3, " 0x", 3) != 0) {
+	return false;
+    }
+    uint64_t serial = 0;
+    for (int i = start; i < end; i++) {
+	char c = name[i];
+	serial = (serial << 4) | static_cast<uint64_t>(
+		c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    *serialPtr = serial;
+    *typeLengthPtr = start - 4;
+    return true;
+}
+
 } // namespace
+
+/*
+ * The domain that the code now running in this thread belongs to: 0 for
+ * trusted code, else the domain of the safe interpreter whose command
+ * runs (set by safeInterp.cc around those commands).
+ */
+thread_local int morvaneCurrentDomain = 0;
+
+/* Whether the thread has a safe interpreter with the library. */
+thread_local int morvaneSafeDomains = 0;
 
 extern "C" {
 
@@ -34,12 +181,53 @@ Morvaneobject_Init(Tcl_Interp *interp)
     if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
-	morvaneOpaqueInterfaceSlot = Morvane_InterfaceGetSlot("morvane::opaque");
-	Tcl_InitHashTable(&registry, TCL_STRING_KEYS);
-    }
+    /* The slot is the interface table's own, made once with it; the
+     * registry is made per thread on first use. */
     return TCL_OK;
+}
+
+/*
+ * The live record that the value's string names and that the domain may
+ * see, or NULL. Trusted code (domain 0) sees every record of its thread;
+ * a safe interpreter's domain sees only its own.
+ */
+Morvane_OpaqueObject *
+MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
+{
+    int length;
+    const char *name = Tcl_GetStringFromObj(objPtr, &length);
+    uint64_t serial;
+    int typeLength;
+    if (!ParseName(name, length, &serial, &typeLength)) {
+	return nullptr;
+    }
+    Registry &r = registry;
+    if (!r.ready) {
+	return nullptr;
+    }
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&r.names, SerialKey{serial}.get());
+    if (hPtr == nullptr) {
+	return nullptr;
+    }
+    Morvane_OpaqueObject *opaque =
+	    static_cast<Morvane_OpaqueObject *>(Tcl_GetHashValue(hPtr));
+    const char *typeName = opaque->typePtr->name;
+    if (std::strncmp(typeName, name + 1, typeLength) != 0
+	    || typeName[typeLength] != '\0'
+	    || (domain != DomainOfRecord(&r, opaque) && domain != 0)) {
+	return nullptr;
+    }
+    return opaque;
+}
+
+/* The domain of the code asking on behalf of the interpreter (or NULL). */
+int
+MorvaneRequesterDomain(Tcl_Interp *interp)
+{
+    if (interp == nullptr || morvaneSafeDomains == 0) {
+	return morvaneCurrentDomain;
+    }
+    return MorvaneInterpDomain(interp);
 }
 
 void
@@ -48,6 +236,18 @@ Morvane_InitOpaqueObject(Morvane_OpaqueObject *opaque,
 {
     opaque->typePtr = typePtr;
     opaque->hPtr = nullptr;
+    int domain = morvaneCurrentDomain;
+    if (domain != 0) {
+	Registry *r = ThisRegistry();
+	if (r) {
+	    int isNew;
+	    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&r->domains,
+		    reinterpret_cast<const char *>(opaque), &isNew);
+	    Tcl_SetHashValue(hPtr, reinterpret_cast<ClientData>(
+		    static_cast<intptr_t>(domain)));
+	    r->domainCount += isNew;
+	}
+    }
 }
 
 void
@@ -56,19 +256,54 @@ Morvane_FreeOpaqueObject(Morvane_OpaqueObject *opaque)
     if (opaque->hPtr) {
 	Morvane_DeregisterOpaqueObject(opaque);
     }
+    Registry &r = registry;
+    if (r.domainCount > 0) {
+	Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&r.domains,
+		reinterpret_cast<const char *>(opaque));
+	if (hPtr) {
+	    Tcl_DeleteHashEntry(hPtr);
+	    r.domainCount--;
+	}
+    }
 }
 
+/*
+ * Morvane_RegisterOpaqueObject --
+ *
+ *	Registers the value's string as the record's name. A value with no
+ *	string yet (the library's own types call this from their string
+ *	procedures) is given its name first: the record's own when it has
+ *	one, else a new number of the serial.
+ */
 void
 Morvane_RegisterOpaqueObject(Tcl_Obj *objPtr, Morvane_OpaqueObject *opaque)
 {
-    const char *name = Tcl_GetString(objPtr);
+    Registry *r = ThisRegistry();
+    uint64_t serial;
+    if (objPtr->bytes == nullptr) {
+	serial = (r && opaque->hPtr) ? SerialOfEntry(&r->names, opaque->hPtr)
+		: morvane::NextSerial();
+	morvane::SetOpaqueName(objPtr, opaque->typePtr->name, serial);
+	if (r == nullptr || opaque->hPtr) {
+	    return;
+	}
+    } else {
+	int typeLength;
+	if (!ParseName(objPtr->bytes, objPtr->length, &serial, &typeLength)) {
+	    Tcl_Panic("'%s' is not a generated name", objPtr->bytes);
+	}
+	if (r == nullptr) {
+	    return;
+	}
+    }
     int isNew;
-    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&registry, name, &isNew);
+    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&r->names,
+	    SerialKey{serial}.get(), &isNew);
     if (isNew) {
 	Tcl_SetHashValue(hPtr, opaque);
 	opaque->hPtr = hPtr;
     } else if (Tcl_GetHashValue(hPtr) != opaque) {
-	Tcl_Panic("'%s' is already registered as a opaque.", name);
+	Tcl_Panic("'%s' is already registered as a opaque.", objPtr->bytes);
     }
 }
 
@@ -85,21 +320,14 @@ Morvane_DeregisterOpaqueObject(Morvane_OpaqueObject *opaque)
 /*
  * Morvane_IsOpaqueObject --
  *
- *	The live record named by the value's string, or NULL. Only strings
- *	that begin with "<", end with ">" and hold no NUL byte are looked up.
+ *	The live record named by the value's string, or NULL. Only generated
+ *	names are looked up, in this thread's registry, as seen by the code
+ *	now running.
  */
 Morvane_OpaqueObject *
 Morvane_IsOpaqueObject(Tcl_Obj *objPtr)
 {
-    int length;
-    const char *name = Tcl_GetStringFromObj(objPtr, &length);
-    if (length < 2 || name[0] != '<' || name[length - 1] != '>'
-	    || std::strlen(name) != static_cast<size_t>(length)) {
-	return nullptr;
-    }
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&registry, name);
-    return hPtr ? static_cast<Morvane_OpaqueObject *>(Tcl_GetHashValue(hPtr))
-	    : nullptr;
+    return MorvaneFindNamedRecord(objPtr, morvaneCurrentDomain);
 }
 
 /*
@@ -144,7 +372,8 @@ Morvane_ConvertToOpaqueType(Tcl_Interp *interp, Tcl_Obj *objPtr,
      */
     Morvane_OpaqueObject *opaque = (isOpaque
 	    && OpaqueInterfaceOf(currentPtr) == nullptr)
-	    ? nullptr : Morvane_IsOpaqueObject(objPtr);
+	    ? nullptr : MorvaneFindNamedRecord(objPtr,
+		    MorvaneRequesterDomain(interp));
     if (opaque == nullptr) {
 	if (interp) {
 	    Tcl_SetResult(interp, const_cast<char *>("not an opaque object"),

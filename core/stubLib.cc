@@ -27,6 +27,14 @@ const Morvane_OverrideStubs *morvaneOverrideStubsPtr = nullptr;
 namespace {
 
 /*
+ * Every interpreter that loads a package binds again, from any thread,
+ * while other threads call through the pointer: it is written only when it
+ * changes (the first time), under a lock that every binding takes, so
+ * that each thread's first call is ordered after the write.
+ */
+TCL_DECLARE_MUTEX(bindMutex)
+
+/*
  * Requires the package and stores the table it was provided with. Returns
  * the version provided, or NULL: Tcl's message when the package is missing,
  * "<package> does not support stubs" when it was provided without a table.
@@ -46,7 +54,12 @@ BindStubs(Tcl_Interp *interp, const char *package, const char *message,
 	Tcl_SetResult(interp, const_cast<char *>(message), TCL_STATIC);
 	return nullptr;
     }
-    *tablePtrPtr = static_cast<const Table *>(clientData);
+    const Table *tablePtr = static_cast<const Table *>(clientData);
+    Tcl_MutexLock(&bindMutex);
+    if (*tablePtrPtr != tablePtr) {
+	*tablePtrPtr = tablePtr;
+    }
+    Tcl_MutexUnlock(&bindMutex);
     return actual;
 }
 

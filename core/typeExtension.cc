@@ -14,6 +14,7 @@
  */
 
 #include "coreInt.h"
+#include "core/once.h"
 
 #include <cstdint>
 #include <cstring>
@@ -27,11 +28,41 @@ struct SideRecord {
     const Tcl_ObjType *originalPtr;
 };
 
-Tcl_HashTable typeExtensions;	/* Tcl_ObjType * -> SideRecord. */
+/*
+ * The side records of the process, in the order they were made. Every
+ * thread reads the list without a lock on each interface lookup of a
+ * foreign value; records are added under morvaneTablesMutex and never
+ * removed, and the array grows by the slot tables' published growth.
+ * There are few: one per foreign type that got an interface.
+ */
+Morvane_SlotArray sideRecords;
+int sideRecordCount = 0;
 
-/* The last side record found: lookups repeat the same few types. */
-const Tcl_ObjType *lastTypePtr = nullptr;
-Morvane_ObjType *lastSidePtr = nullptr;
+/*
+ * The last side record found, kept per thread: lookups repeat the same
+ * few types, and one thread's key must never meet another's value.
+ */
+struct LastSide {
+    const Tcl_ObjType *typePtr;
+    Morvane_ObjType *sidePtr;
+};
+thread_local LastSide lastSide = {nullptr, nullptr};
+
+/* The side record of the type, or NULL; read without a lock. */
+SideRecord *
+FindSide(const Tcl_ObjType *typePtr)
+{
+    int count = morvane::LoadShared(&sideRecordCount);
+    ClientData *entries = morvane::LoadShared(&sideRecords.entries);
+    for (int i = 0; i < count; i++) {
+	SideRecord *recordPtr = static_cast<SideRecord *>(
+		morvane::LoadShared(&entries[i]));
+	if (recordPtr->originalPtr == typePtr) {
+	    return recordPtr;
+	}
+    }
+    return nullptr;
+}
 
 /* Keeps the load segments' range of the object that holds `data`. */
 int
@@ -55,8 +86,8 @@ FindImage(struct dl_phdr_info *info, size_t, void *data)
     if (probe < low || probe >= high) {
 	return 0;
     }
-    morvaneImageLow = low;
-    morvaneImageHigh = high;
+    __atomic_store_n(&morvaneImageLow, low, __ATOMIC_RELAXED);
+    __atomic_store_n(&morvaneImageHigh, high, __ATOMIC_RELAXED);
     return 1;
 }
 
@@ -81,7 +112,7 @@ void
 MorvaneInitTypeExtensions(void)
 {
     LocateOwnImage();
-    Tcl_InitHashTable(&typeExtensions, TCL_ONE_WORD_KEYS);
+    Morvane_InitSlotArray(&sideRecords);
 }
 
 Morvane_ObjType *
@@ -94,17 +125,17 @@ Morvane_GetExtendedObjType(const Tcl_ObjType *typePtr)
 	return reinterpret_cast<Morvane_ObjType *>(
 		const_cast<Tcl_ObjType *>(typePtr));
     }
-    if (typePtr == lastTypePtr) {
-	return lastSidePtr;
+    LastSide &last = lastSide;
+    if (typePtr == last.typePtr) {
+	return last.sidePtr;
     }
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&typeExtensions,
-	    reinterpret_cast<const char *>(typePtr));
-    if (hPtr == nullptr) {
+    SideRecord *recordPtr = FindSide(typePtr);
+    if (recordPtr == nullptr) {
 	return nullptr;
     }
-    lastTypePtr = typePtr;
-    lastSidePtr = static_cast<Morvane_ObjType *>(Tcl_GetHashValue(hPtr));
-    return lastSidePtr;
+    last.typePtr = typePtr;
+    last.sidePtr = &recordPtr->extended;
+    return last.sidePtr;
 }
 
 const Tcl_ObjType *
@@ -126,11 +157,11 @@ Morvane_ExtendObjType(const Tcl_ObjType *typePtr)
 	return reinterpret_cast<Morvane_ObjType *>(
 		const_cast<Tcl_ObjType *>(typePtr));
     }
-    int isNew;
-    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&typeExtensions,
-	    reinterpret_cast<const char *>(typePtr), &isNew);
-    if (!isNew) {
-	return static_cast<Morvane_ObjType *>(Tcl_GetHashValue(hPtr));
+    Tcl_MutexLock(&morvaneTablesMutex);
+    SideRecord *foundPtr = FindSide(typePtr);
+    if (foundPtr) {
+	Tcl_MutexUnlock(&morvaneTablesMutex);
+	return &foundPtr->extended;
     }
     SideRecord *recordPtr = reinterpret_cast<SideRecord *>(
 	    Tcl_Alloc(sizeof(SideRecord)));
@@ -144,7 +175,13 @@ Morvane_ExtendObjType(const Tcl_ObjType *typePtr)
     sidePtr->magic = MORVANE_OBJTYPE_MAGIC;
     sidePtr->isOpaque = 0;
     Morvane_InitSlotArray(&sidePtr->interfaces);
-    Tcl_SetHashValue(hPtr, sidePtr);
+    if (sideRecordCount == sideRecords.count) {
+	MorvaneGrowSharedArray(&sideRecords, sideRecords.count + 16);
+    }
+    morvane::StoreShared(&sideRecords.entries[sideRecordCount],
+	    static_cast<ClientData>(recordPtr));
+    morvane::StoreShared(&sideRecordCount, sideRecordCount + 1);
+    Tcl_MutexUnlock(&morvaneTablesMutex);
     return sidePtr;
 }
 

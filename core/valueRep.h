@@ -10,7 +10,9 @@
 
 #include <tcl.h>
 
+#include <atomic>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -32,18 +34,30 @@ NewValueOf(const Tcl_ObjType *typePtr, void *record)
 }
 
 /*
- * Gives the value the name of the record, in one Tcl_Alloc block: "<",
- * the type name, " 0x", the record's address in at least eight lower-case
- * hexadecimal digits, ">". The whole address is written (not only its low
- * 32 bits), so that two live records can never share a name.
+ * The next number of the process-wide serial that names opaque records:
+ * it only grows, so a name is never given twice and a stale name can
+ * never lead to a newer record. One counter for the whole library (an
+ * inline function's static is one object per loaded image).
+ */
+inline uint64_t
+NextSerial()
+{
+    static std::atomic<uint64_t> serial{0};
+    return serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+/*
+ * Gives the value a generated name, in one Tcl_Alloc block: "<", the type
+ * name, " 0x", the serial number in at least eight lower-case hexadecimal
+ * digits, ">". Names carry no addresses.
  */
 inline void
-SetOpaqueName(Tcl_Obj *objPtr, const char *typeName, const void *record)
+SetOpaqueName(Tcl_Obj *objPtr, const char *typeName, uint64_t serial)
 {
     size_t size = std::strlen(typeName) + 32;
     char *bytes = Tcl_Alloc(static_cast<unsigned>(size));
-    int length = std::snprintf(bytes, size, "<%s 0x%08" PRIxPTR ">", typeName,
-	    reinterpret_cast<uintptr_t>(record));
+    int length = std::snprintf(bytes, size, "<%s 0x%08" PRIx64 ">", typeName,
+	    serial);
     objPtr->bytes = bytes;
     objPtr->length = length;
 }

@@ -9,6 +9,9 @@ command -v tclsh8.6 >/dev/null || morvane_need+=(tcl8.6)
 [ -f /usr/include/tcl8.6/tcl-private/generic/tclInt.h ] || morvane_need+=(tcl8.6-dev)
 [ -f /usr/src/googletest/CMakeLists.txt ] || morvane_need+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || morvane_need+=(libbenchmark-dev)
+# The Thread package, for the tests that run the library in several threads.
+echo 'exit [catch {package require Thread}]' | tclsh8.6 >/dev/null 2>&1 \
+    || morvane_need+=(tcl-thread)
 if [ ${#morvane_need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then
         echo "installing: ${morvane_need[*]}"

@@ -23,7 +23,16 @@ if ASAN_OPTIONS=detect_leaks=1 "$tclsh" build-leak/selfcheck.tcl \
     exit 1
 fi
 
+# The installed Thread package (it binds to Tcl through stubs), so that the
+# thread tests run here too and the ends of threads are leak-checked.
+thread_dir=$(echo 'foreach d $auto_path {
+    foreach f [glob -nocomplain -directory $d thread*/pkgIndex.tcl] {
+        puts [file dirname $f]; exit
+    }
+}' | tclsh8.6)
+
 cmake -S . -B build-leak/lib -DMORVANE_TESTS=ON -DMORVANE_SANITIZE=ON \
+    -DMORVANE_TEST_TCLLIBPATH="$thread_dir" \
     -DMORVANE_LEAKCHECK=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-DPURIFY \
     -DTCL_INCLUDE_DIR="$MORVANE_TCL_PREFIX/include" \
     -DTCL_PRIVATE_DIR="$MORVANE_TCL_SRC" \

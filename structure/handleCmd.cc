@@ -157,5 +157,6 @@ extern "C" int
 Morvane_HandleObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
+    MorvaneHandleScope scope(interp);
     return morvane::DispatchSubCommand(subCommands, interp, objc, objv);
 }

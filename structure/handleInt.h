@@ -19,6 +19,19 @@ extern "C" {
 typedef struct HandlePrefix HandlePrefix;
 
 /*
+ * A registry: the handles of one thread, or of one safe interpreter. It
+ * is freed (when allocated) once its owner has ended and its last prefix
+ * has gone.
+ */
+typedef struct MorvaneHandleRegistry {
+    Tcl_HashTable prefixTable;	/* prefix + separator -> HandlePrefix */
+    Tcl_HashTable nameTable;	/* full name -> Morvane_Handle */
+    int ready;			/* The tables are made. */
+    int ended;			/* Its thread or interpreter has ended. */
+    int allocated;		/* From Tcl_Alloc (a safe interpreter's). */
+} MorvaneHandleRegistry;
+
+/*
  * One registered value. The record outlives its registration while values
  * (or Morvane_PreserveHandle) still count it; its number stays reserved
  * until then.
@@ -47,11 +60,43 @@ struct HandlePrefix {
     Morvane_Handle *lastFreePtr;
     int lastNumber;		/* Highest number allocated; 0 for none. */
     Tcl_HashEntry *hPtr;	/* Entry in the prefix table. */
+    MorvaneHandleRegistry *registryPtr;	/* The registry it belongs to. */
 };
 
-/* Once per process: the prefix and name tables, and the lock table. */
-void MorvaneInitHandleTables(void);
-void MorvaneInitLockTable(void);
+/* A safe interpreter's registry: made, ended with the interpreter. */
+MorvaneHandleRegistry *MorvaneNewHandleRegistry(void);
+void MorvaneEndHandleRegistry(MorvaneHandleRegistry *registryPtr);
+
+/*
+ * Makes the registry (NULL: the thread's) the one that registrations and
+ * look-ups use; returns the one used before.
+ */
+MorvaneHandleRegistry *MorvaneUseHandleRegistry(
+	MorvaneHandleRegistry *registryPtr);
+
+/* The registry of the interpreter: its own when it is safe, else NULL for
+ * the thread's. */
+MorvaneHandleRegistry *MorvaneInterpHandleRegistry(Tcl_Interp *interp);
+
+#ifdef __cplusplus
+}
+
+/* For the length of a call, the interpreter's registry is the one used. */
+class MorvaneHandleScope {
+public:
+    explicit MorvaneHandleScope(Tcl_Interp *interp)
+	: saved(MorvaneUseHandleRegistry(interp
+		? MorvaneInterpHandleRegistry(interp) : nullptr)) {}
+    ~MorvaneHandleScope() { MorvaneUseHandleRegistry(saved); }
+    MorvaneHandleScope(const MorvaneHandleScope &) = delete;
+    MorvaneHandleScope &operator=(const MorvaneHandleScope &) = delete;
+
+private:
+    MorvaneHandleRegistry *saved;
+};
+
+extern "C" {
+#endif
 
 /*
  * The name of a handle that still has its number, in a block from Tcl_Alloc

@@ -14,26 +14,59 @@
 
 namespace {
 
-/* Tcl_Obj pointer -> number of locks on it. */
-Tcl_HashTable lockTable;
+/*
+ * Tcl_Obj pointer -> number of locks on it. Values belong to their
+ * thread, and so do their locks: one table per thread, made on first use;
+ * when the thread ends, the values it still has locked are let go.
+ */
+struct LockTable {
+    bool ready;
+    Tcl_HashTable table;
+};
+thread_local LockTable lockTable;
 
 const char lockLabel[] = "handle lock";
+
+void
+EndLockTable(ClientData)
+{
+    LockTable &locks = lockTable;
+    Tcl_HashSearch search;
+    Tcl_HashEntry *hPtr;
+    while ((hPtr = Tcl_FirstHashEntry(&locks.table, &search))) {
+	Tcl_Obj *objPtr = reinterpret_cast<Tcl_Obj *>(
+		Tcl_GetHashKey(&locks.table, hPtr));
+	intptr_t count = reinterpret_cast<intptr_t>(Tcl_GetHashValue(hPtr));
+	Tcl_DeleteHashEntry(hPtr);
+	while (count-- > 0) {
+	    Tcl_DbDecrRefCount(objPtr, lockLabel, 0);
+	}
+    }
+    Tcl_DeleteHashTable(&locks.table);
+    locks.ready = false;
+}
+
+Tcl_HashTable *
+Locks()
+{
+    LockTable &locks = lockTable;
+    if (!locks.ready) {
+	Tcl_InitHashTable(&locks.table, TCL_ONE_WORD_KEYS);
+	locks.ready = true;
+	Tcl_CreateThreadExitHandler(EndLockTable, nullptr);
+    }
+    return &locks.table;
+}
 
 } // namespace
 
 extern "C" {
 
 void
-MorvaneInitLockTable(void)
-{
-    Tcl_InitHashTable(&lockTable, TCL_ONE_WORD_KEYS);
-}
-
-void
 MorvaneLockValue(Tcl_Obj *objPtr)
 {
     int isNew;
-    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&lockTable,
+    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(Locks(),
 	    reinterpret_cast<const char *>(objPtr), &isNew);
     intptr_t count = isNew ? 0 : reinterpret_cast<intptr_t>(
 	    Tcl_GetHashValue(hPtr));
@@ -48,7 +81,7 @@ MorvaneLockValue(Tcl_Obj *objPtr)
 int
 MorvaneUnlockValue(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&lockTable,
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(Locks(),
 	    reinterpret_cast<const char *>(objPtr));
     if (hPtr == nullptr) {
 	if (interp != nullptr) {

@@ -70,7 +70,13 @@ int
 SetHandleFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {
     const char *name = Tcl_GetString(objPtr);
-    Morvane_Handle *handlePtr = Morvane_FindHandle(name);
+    Morvane_Handle *handlePtr;
+    if (interp) {
+	MorvaneHandleScope scope(interp);
+	handlePtr = Morvane_FindHandle(name);
+    } else {
+	handlePtr = Morvane_FindHandle(name);
+    }
     if (handlePtr == nullptr) {
 	if (interp != nullptr) {
 	    Tcl_AppendResult(interp, "\"", name, "\" is not a valid handle",

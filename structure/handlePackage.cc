@@ -5,12 +5,11 @@
  */
 
 #include "structure/handleInt.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 
 namespace {
 
-/* Set (first) when the process-wide tables have been made. */
-int tablesInitialised = 0;
 
 const Morvane_HandleStubs handleStubs = {
     MORVANE_STUB_MAGIC,
@@ -39,9 +38,9 @@ const morvane::PackageCommand commands[] = {
 /*
  * Morvanehandle_Init --
  *
- *	Binds to the core table, makes the process-wide tables once, and in
- *	every interpreter creates "morvane::handle", provides Morvane::Handle
- *	and imports the command.
+ *	Binds to the core table, creates "morvane::handle", provides
+ *	Morvane::Handle and imports the command. The registries are made per
+ *	thread on first use.
  */
 extern "C" int
 Morvanehandle_Init(Tcl_Interp *interp)
@@ -49,11 +48,6 @@ Morvanehandle_Init(Tcl_Interp *interp)
     if (Tcl_InitStubs(interp, "8", 0) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
-    }
-    if (!tablesInitialised) {
-	tablesInitialised = 1;
-	MorvaneInitHandleTables();
-	MorvaneInitLockTable();
     }
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
@@ -63,4 +57,11 @@ Morvanehandle_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanehandle_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanehandle_Init);
 }

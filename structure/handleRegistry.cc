@@ -5,8 +5,14 @@
  *	numbers allocated per prefix from 1 and reused once a handle has gone.
  *	Numbers are given back from the top down while the records there are
  *	free; a free record below a number still in use waits in its prefix's
- *	free list and is reused oldest first. Shared by every interpreter of
- *	the process; used from one thread at a time.
+ *	free list and is reused oldest first.
+ *
+ *	Handles hold values, and values belong to their thread, so each
+ *	thread has its own registry, shared by the interpreters of that
+ *	thread; a safe interpreter has one of its own, which the handle
+ *	command uses while it runs there (MorvaneHandleScope). A registry
+ *	lives until its owner (the thread, the safe interpreter) has ended
+ *	and no value holds any of its handles.
  */
 
 #include "structure/handleInt.h"
@@ -18,8 +24,53 @@ namespace {
 
 const char defaultPrefix[] = "morvane::handle";
 
-Tcl_HashTable prefixTable;	/* prefix + separator -> HandlePrefix */
-Tcl_HashTable nameTable;	/* full name -> Morvane_Handle */
+/* The registry of this thread, and the one the running command uses. */
+thread_local MorvaneHandleRegistry threadRegistry;
+thread_local MorvaneHandleRegistry *currentRegistry = nullptr;
+
+void EndThreadRegistry(ClientData);
+
+void
+InitRegistry(MorvaneHandleRegistry *registryPtr)
+{
+    Tcl_InitHashTable(&registryPtr->prefixTable, TCL_STRING_KEYS);
+    Tcl_InitHashTable(&registryPtr->nameTable, TCL_STRING_KEYS);
+    registryPtr->ready = 1;
+    registryPtr->ended = 0;
+    registryPtr->allocated = 0;
+}
+
+/* The registry that registrations and look-ups of the running code use. */
+MorvaneHandleRegistry *
+CurrentRegistry()
+{
+    MorvaneHandleRegistry *registryPtr = currentRegistry;
+    if (registryPtr) {
+	return registryPtr;
+    }
+    registryPtr = &threadRegistry;
+    if (!registryPtr->ready && !registryPtr->ended) {
+	InitRegistry(registryPtr);
+	Tcl_CreateThreadExitHandler(EndThreadRegistry, nullptr);
+    }
+    return registryPtr;
+}
+
+/* A registry whose owner has ended and that nothing uses any more goes. */
+void
+TidyRegistry(MorvaneHandleRegistry *registryPtr)
+{
+    if (!registryPtr->ended || registryPtr->prefixTable.numEntries > 0
+	    || !registryPtr->ready) {
+	return;
+    }
+    Tcl_DeleteHashTable(&registryPtr->prefixTable);
+    Tcl_DeleteHashTable(&registryPtr->nameTable);
+    registryPtr->ready = 0;
+    if (registryPtr->allocated) {
+	Tcl_Free(reinterpret_cast<char *>(registryPtr));
+    }
+}
 
 inline bool
 IsCounted(const Morvane_Handle *handlePtr)
@@ -92,9 +143,11 @@ TidyHandle(Morvane_Handle *handlePtr)
 	    return;
 	}
 	if (--prefixPtr->lastNumber == 0) {
+	    MorvaneHandleRegistry *registryPtr = prefixPtr->registryPtr;
 	    Tcl_DeleteHashEntry(prefixPtr->hPtr);
 	    Tcl_Free(reinterpret_cast<char *>(prefixPtr->handles));
 	    Tcl_Free(reinterpret_cast<char *>(prefixPtr));
+	    TidyRegistry(registryPtr);
 	    return;
 	}
 	handlePtr = prefixPtr->handles[prefixPtr->lastNumber];
@@ -102,10 +155,11 @@ TidyHandle(Morvane_Handle *handlePtr)
 }
 
 HandlePrefix *
-FindOrCreatePrefix(const char *key)
+FindOrCreatePrefix(MorvaneHandleRegistry *registryPtr, const char *key)
 {
     int isNew;
-    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&prefixTable, key, &isNew);
+    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&registryPtr->prefixTable, key,
+	    &isNew);
     if (!isNew) {
 	return static_cast<HandlePrefix *>(Tcl_GetHashValue(hPtr));
     }
@@ -116,6 +170,7 @@ FindOrCreatePrefix(const char *key)
     prefixPtr->firstFreePtr = prefixPtr->lastFreePtr = nullptr;
     prefixPtr->lastNumber = 0;
     prefixPtr->hPtr = hPtr;
+    prefixPtr->registryPtr = registryPtr;
     Tcl_SetHashValue(hPtr, prefixPtr);
     return prefixPtr;
 }
@@ -152,15 +207,87 @@ TakeRecord(HandlePrefix *prefixPtr)
     return handlePtr;
 }
 
+/*
+ * The owner of the registry has ended: every handle is deregistered (its
+ * value dropped), and the registry goes once no value holds its handles.
+ */
+void
+EndRegistry(MorvaneHandleRegistry *registryPtr)
+{
+    if (!registryPtr->ready || registryPtr->ended) {
+	return;
+    }
+    /* Not ended yet while handles go: the registry must outlive this loop. */
+    Tcl_HashSearch search;
+    Tcl_HashEntry *hPtr;
+    while ((hPtr = Tcl_FirstHashEntry(&registryPtr->nameTable, &search))) {
+	Morvane_DeregisterHandle(
+		static_cast<Morvane_Handle *>(Tcl_GetHashValue(hPtr)));
+    }
+    registryPtr->ended = 1;
+    if (currentRegistry == registryPtr) {
+	currentRegistry = nullptr;
+    }
+    TidyRegistry(registryPtr);
+}
+
+void
+EndThreadRegistry(ClientData)
+{
+    EndRegistry(&threadRegistry);
+}
+
 } // namespace
 
 extern "C" {
 
-void
-MorvaneInitHandleTables(void)
+/* A registry of its own, for a safe interpreter. */
+MorvaneHandleRegistry *
+MorvaneNewHandleRegistry(void)
 {
-    Tcl_InitHashTable(&prefixTable, TCL_STRING_KEYS);
-    Tcl_InitHashTable(&nameTable, TCL_STRING_KEYS);
+    MorvaneHandleRegistry *registryPtr =
+	    reinterpret_cast<MorvaneHandleRegistry *>(
+		    Tcl_Alloc(sizeof(MorvaneHandleRegistry)));
+    InitRegistry(registryPtr);
+    registryPtr->allocated = 1;
+    return registryPtr;
+}
+
+void
+MorvaneEndHandleRegistry(MorvaneHandleRegistry *registryPtr)
+{
+    EndRegistry(registryPtr);
+}
+
+/* A safe interpreter's registry ends with the interpreter. */
+static void
+EndInterpRegistry(ClientData clientData, Tcl_Interp *)
+{
+    EndRegistry(static_cast<MorvaneHandleRegistry *>(clientData));
+}
+
+MorvaneHandleRegistry *
+MorvaneInterpHandleRegistry(Tcl_Interp *interp)
+{
+    static const char key[] = "morvane::handleRegistry";
+    if (!Tcl_IsSafe(interp)) {
+	return nullptr;
+    }
+    MorvaneHandleRegistry *registryPtr = static_cast<MorvaneHandleRegistry *>(
+	    Tcl_GetAssocData(interp, key, nullptr));
+    if (registryPtr == nullptr) {
+	registryPtr = MorvaneNewHandleRegistry();
+	Tcl_SetAssocData(interp, key, EndInterpRegistry, registryPtr);
+    }
+    return registryPtr;
+}
+
+MorvaneHandleRegistry *
+MorvaneUseHandleRegistry(MorvaneHandleRegistry *registryPtr)
+{
+    MorvaneHandleRegistry *savedPtr = currentRegistry;
+    currentRegistry = registryPtr;
+    return savedPtr;
 }
 
 /*
@@ -171,8 +298,10 @@ MorvaneInitHandleTables(void)
 char *
 MorvaneFormatHandleName(const Morvane_Handle *handlePtr, int *lengthPtr)
 {
+    HandlePrefix *prefixPtr = handlePtr->prefixPtr;
     const char *prefix = static_cast<const char *>(
-	    Tcl_GetHashKey(&prefixTable, handlePtr->prefixPtr->hPtr));
+	    Tcl_GetHashKey(&prefixPtr->registryPtr->prefixTable,
+		    prefixPtr->hPtr));
     size_t size = std::strlen(prefix) + TCL_INTEGER_SPACE;
     char *bytes = Tcl_Alloc(static_cast<unsigned int>(size));
     *lengthPtr = std::snprintf(bytes, size, "%s%d", prefix, handlePtr->number);
@@ -200,7 +329,9 @@ Morvane_RegisterHandle(const char *prefix, Tcl_Obj *valuePtr)
 	Tcl_DStringAppend(&name, "-", 1);
     }
 
-    HandlePrefix *prefixPtr = FindOrCreatePrefix(Tcl_DStringValue(&name));
+    MorvaneHandleRegistry *registryPtr = CurrentRegistry();
+    HandlePrefix *prefixPtr = FindOrCreatePrefix(registryPtr,
+	    Tcl_DStringValue(&name));
     Morvane_Handle *handlePtr = TakeRecord(prefixPtr);
     handlePtr->nextPtr = handlePtr->prevPtr = nullptr;
     Tcl_IncrRefCount(valuePtr);
@@ -212,7 +343,7 @@ Morvane_RegisterHandle(const char *prefix, Tcl_Obj *valuePtr)
 	    handlePtr->number);
     Tcl_DStringAppend(&name, digits, numDigits);
     int isNew;
-    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&nameTable,
+    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&registryPtr->nameTable,
 	    Tcl_DStringValue(&name), &isNew);
     if (!isNew) {
 	Tcl_Panic("RegisterHandle");
@@ -274,7 +405,11 @@ Morvane_PreserveHandle(Morvane_Handle *handlePtr)
 Morvane_Handle *
 Morvane_FindHandle(const char *name)
 {
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&nameTable, name);
+    MorvaneHandleRegistry *registryPtr = CurrentRegistry();
+    if (!registryPtr->ready) {
+	return nullptr;
+    }
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&registryPtr->nameTable, name);
     return hPtr ? static_cast<Morvane_Handle *>(Tcl_GetHashValue(hPtr))
 	    : nullptr;
 }
@@ -293,8 +428,8 @@ Morvane_GetHandleName(Morvane_Handle *handlePtr)
     if (handlePtr->hPtr == nullptr) {
 	return nullptr;
     }
-    return static_cast<const char *>(
-	    Tcl_GetHashKey(&nameTable, handlePtr->hPtr));
+    return static_cast<const char *>(Tcl_GetHashKey(
+	    &handlePtr->prefixPtr->registryPtr->nameTable, handlePtr->hPtr));
 }
 
 /*

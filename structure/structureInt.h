@@ -84,7 +84,7 @@ int MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
 	Tcl_Obj *keyPtr);
 
 /* Shared by every member that has no value of its own; never released. */
-extern Tcl_Obj *morvaneStructureEmptyObj;
+Tcl_Obj *MorvaneStructureEmptyObj(void);
 
 /*
  * A new list of the member values of a value that holds a structure; the

@@ -210,7 +210,7 @@ NewLazyStructure(Tcl_Interp *interp, StructureType *typePtr, int objc,
     /* The lazy procedures may run code that changes where objv points. */
     std::unique_ptr<morvane::ObjRef[]> initial(new morvane::ObjRef[numMembers]);
     for (int i = 0; i < numMembers; i++) {
-	initial[i].Reset(objc ? objv[i] : morvaneStructureEmptyObj);
+	initial[i].Reset(objc ? objv[i] : MorvaneStructureEmptyObj());
     }
 
     /*
@@ -268,7 +268,7 @@ DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
     Structure *copyPtr = NewStructure(srcStructPtr->typePtr, nullptr, nullptr);
     for (int i = 0; i < copyPtr->typePtr->numMembers; i++) {
 	Tcl_Obj *valuePtr = srcStructPtr->values[i];
-	StoreMember(copyPtr, i, valuePtr ? valuePtr : morvaneStructureEmptyObj);
+	StoreMember(copyPtr, i, valuePtr ? valuePtr : MorvaneStructureEmptyObj());
     }
     SetStructureRep(dupPtr, copyPtr);
 }
@@ -284,7 +284,7 @@ void
 UpdateStringOfStructure(Tcl_Obj *objPtr)
 {
     morvane::SetOpaqueName(objPtr, structureObjType.objType.name,
-	    StructureOf(objPtr));
+	    morvane::NextSerial());
 }
 
 /*
@@ -354,7 +354,7 @@ StructureContainerGet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	}
     }
     Tcl_Obj *valuePtr = structPtr->values[index];
-    return valuePtr ? valuePtr : morvaneStructureEmptyObj;
+    return valuePtr ? valuePtr : MorvaneStructureEmptyObj();
 }
 
 /*
@@ -432,7 +432,7 @@ StructureIteratorRead(Morvane_Iterator *it)
 {
     StructureIterator *structIt = StructureIteratorOf(it);
     Tcl_Obj *valuePtr = structIt->structPtr->values[structIt->index];
-    return valuePtr ? valuePtr : morvaneStructureEmptyObj;
+    return valuePtr ? valuePtr : MorvaneStructureEmptyObj();
 }
 
 Tcl_Obj *
@@ -499,7 +499,35 @@ StructureContainerBegin(Tcl_Interp *interp, Tcl_Obj *containerPtr)
 } // namespace
 
 const Tcl_ObjType *const morvaneStructureObjType = &structureObjType.objType;
-Tcl_Obj *morvaneStructureEmptyObj = nullptr;
+
+/*
+ * The value of members never set: one empty value per thread, shared by
+ * the structures of that thread (values never cross threads), released
+ * when the thread ends.
+ */
+namespace {
+thread_local Tcl_Obj *emptyObj = nullptr;
+
+void
+ReleaseEmptyObj(ClientData)
+{
+    if (emptyObj) {
+	Tcl_DecrRefCount(emptyObj);
+	emptyObj = nullptr;
+    }
+}
+} // namespace
+
+Tcl_Obj *
+MorvaneStructureEmptyObj(void)
+{
+    if (emptyObj == nullptr) {
+	emptyObj = Tcl_NewObj();
+	Tcl_IncrRefCount(emptyObj);
+	Tcl_CreateThreadExitHandler(ReleaseEmptyObj, nullptr);
+    }
+    return emptyObj;
+}
 
 void
 MorvaneStructureInitProcess()
@@ -509,8 +537,6 @@ MorvaneStructureInitProcess()
     Morvane_ObjTypeSetInterface(&structureObjType.objType,
 	    "morvane::opaque", &structureOpaque);
     MorvaneStructureInitTypeSlot();
-    morvaneStructureEmptyObj = Tcl_NewObj();
-    Tcl_IncrRefCount(morvaneStructureEmptyObj);
 }
 
 Tcl_Obj *
@@ -526,7 +552,7 @@ MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr)
     for (int i = 0; i < numMembers; i++) {
 	Tcl_Obj *valuePtr = structPtr->values[i];
 	Tcl_ListObjAppendElement(nullptr, listPtr,
-		valuePtr ? valuePtr : morvaneStructureEmptyObj);
+		valuePtr ? valuePtr : MorvaneStructureEmptyObj());
     }
     return listPtr;
 }
@@ -577,7 +603,7 @@ Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, int objc,
     }
     Structure *structPtr = NewStructure(typePtr, nullptr, nullptr);
     for (int i = 0; i < typePtr->numMembers; i++) {
-	StoreMember(structPtr, i, objc ? objv[i] : morvaneStructureEmptyObj);
+	StoreMember(structPtr, i, objc ? objv[i] : MorvaneStructureEmptyObj());
     }
     Tcl_Obj *objPtr = Tcl_NewObj();
     SetStructureRep(objPtr, structPtr);
@@ -604,7 +630,7 @@ Morvane_NewLazyStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj,
 	    lazyTypePtr ? data : nullptr);
     if (lazyTypePtr == nullptr) {
 	for (int i = 0; i < typePtr->numMembers; i++) {
-	    StoreMember(structPtr, i, morvaneStructureEmptyObj);
+	    StoreMember(structPtr, i, MorvaneStructureEmptyObj());
 	}
     }
     Tcl_Obj *objPtr = Tcl_NewObj();

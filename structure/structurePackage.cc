@@ -7,11 +7,13 @@
 
 #include "structureInt.h"
 #include "collections/listOfText.h"
+#include "core/once.h"
+#include "core/safeInit.h"
 #include "core/packageCommands.h"
 
 namespace {
 
-int initialised = 0;
+morvane::Once processOnce;
 
 const Morvane_StructureStubs structureStubs = {
     MORVANE_STUB_MAGIC,
@@ -178,10 +180,9 @@ Morvanestructure_Init(Tcl_Interp *interp)
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (!initialised) {
-	initialised = 1;
+    processOnce.Run([] {
 	MorvaneStructureInitProcess();
-    }
+    });
     Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
     if (morvane::InstallPackageCommands(interp, commands,
 	    morvane::Import::Own, tablePtr) != TCL_OK) {
@@ -192,6 +193,13 @@ Morvanestructure_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     return TCL_OK;
+}
+
+/* In a safe interpreter, the commands are confined to its own objects. */
+extern "C" int
+Morvanestructure_SafeInit(Tcl_Interp *interp)
+{
+    return morvane::SafeInitOf(interp, Morvanestructure_Init);
 }
 
 } // extern "C"

@@ -1,4 +1,4 @@
-chapter "Handles: short names for values, shared by the whole process"
+chapter "Handles: short names for values, shared by the interpreters of a thread"
 
 package require Morvane::Handle
 
@@ -9,7 +9,7 @@ show {handle quote $conn}
 show {set other [handle register db {host backup}]}
 show {handle register x1 {a prefix ending in a digit gets a dash}}
 
-# Another interpreter of the process finds the handle by its name.
+# Another interpreter of the thread finds the handle by its name.
 interp create peer
 peer eval {package require Morvane::Handle}
 show {peer eval [list handle get $conn]}

@@ -1,0 +1,305 @@
+/*
+ * safeInterp.cc --
+ *
+ *	The library in safe interpreters. Each safe interpreter that loads
+ *	the core gets a name domain of its own: the records made while its
+ *	commands run belong to it, and names convert there only to its own
+ *	records (object.cc). Its commands are confined: each runs with the
+ *	thread's current domain set to the interpreter's, through a small
+ *	record that keeps the command's own procedures. Every package confines
+ *	the commands it made once it is initialised (Morvane_ConfineCommands).
+ *
+ *	A safe interpreter cannot use "load", which Tcl hides in it, so the
+ *	core gives it what "package require" needs: for every sub-package
+ *	without a script of its own, "package ifneeded" runs
+ *	::morvane::_loadPackage_, which loads only the library's own static
+ *	packages, through the hidden "load".
+ */
+
+#include "coreInt.h"
+#include "core/once.h"
+
+#include <tclInt.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+/* A confined command: its own procedures, and the domain it runs in. */
+struct Confined {
+    Tcl_ObjCmdProc *objProc;
+    ClientData objClientData;
+    Tcl_ObjCmdProc *nreProc;
+    int domain;
+    Confined *nextPtr;
+};
+
+/* A safe interpreter's domain, kept as its interpreter data. */
+struct Domain {
+    int id;
+    Confined *confinedPtr;	/* Freed with the interpreter. */
+};
+
+morvane::Once domainsOnce;
+int domainSlot = 0;
+std::atomic<int> lastDomain{0};	/* Domains are numbered for the process. */
+
+const char kLoaderName[] = "::morvane::_loadPackage_";
+
+/* The thread's current domain, for the length of a call. */
+class DomainScope {
+public:
+    explicit DomainScope(int domain) : saved(morvaneCurrentDomain)
+    {
+	morvaneCurrentDomain = domain;
+    }
+    ~DomainScope() { morvaneCurrentDomain = saved; }
+    DomainScope(const DomainScope &) = delete;
+    DomainScope &operator=(const DomainScope &) = delete;
+
+private:
+    int saved;
+};
+
+/*
+ * A confined command's procedure (its object or its non-recursive one),
+ * run in its domain. The non-recursive form holds the domain while the
+ * procedure runs, not for the callbacks it leaves to Tcl's engine, which
+ * may be suspended by a coroutine and resumed anywhere: those look names
+ * up on behalf of their interpreter, which tells the domain.
+ */
+template <Tcl_ObjCmdProc *Confined::*procPtr>
+int
+RunConfined(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    Confined *confinedPtr = static_cast<Confined *>(clientData);
+    DomainScope scope(confinedPtr->domain);
+    return (confinedPtr->*procPtr)(confinedPtr->objClientData, interp, objc,
+	    objv);
+}
+
+Tcl_ObjCmdProc *const ConfinedObjProc = RunConfined<&Confined::objProc>;
+Tcl_ObjCmdProc *const ConfinedNRProc = RunConfined<&Confined::nreProc>;
+
+/* The interpreter is deleted, its commands are gone already. */
+void
+DomainDeleted(ClientData clientData, Tcl_Interp *)
+{
+    Domain *domainPtr = static_cast<Domain *>(clientData);
+    if (domainPtr == nullptr) {
+	return;
+    }
+    while (domainPtr->confinedPtr) {
+	Confined *confinedPtr = domainPtr->confinedPtr;
+	domainPtr->confinedPtr = confinedPtr->nextPtr;
+	Tcl_Free(reinterpret_cast<char *>(confinedPtr));
+    }
+    Tcl_Free(reinterpret_cast<char *>(domainPtr));
+    morvaneSafeDomains--;
+}
+
+Domain *
+DomainOf(Tcl_Interp *interp)
+{
+    if (!domainsOnce.Done()) {
+	return nullptr;
+    }
+    return static_cast<Domain *>(Morvane_GetInterpData(interp, domainSlot));
+}
+
+bool
+InOwnImage(Tcl_ObjCmdProc *procPtr)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(procPtr);
+    return address >= morvaneImageLow && address < morvaneImageHigh;
+}
+
+/*
+ * ::morvane::_loadPackage_ <static package>: loads one of the library's
+ * static packages into this (safe) interpreter.
+ */
+int
+LoadPackageObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "<static package>");
+	return TCL_ERROR;
+    }
+    const char *name = Tcl_GetString(objv[1]);
+    for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
+	if (std::strcmp(p->name, name) != 0) {
+	    continue;
+	}
+	Tcl_Obj *words[3] = {
+	    Tcl_NewStringObj("load", 4), Tcl_NewObj(), objv[1]
+	};
+	Tcl_IncrRefCount(words[0]);
+	Tcl_IncrRefCount(words[1]);
+	int result = TclObjInvoke(interp, 3, words, TCL_INVOKE_HIDDEN);
+	Tcl_DecrRefCount(words[0]);
+	Tcl_DecrRefCount(words[1]);
+	return result;
+    }
+    Tcl_AppendResult(interp, "\"", name, "\" is not a package of the library",
+	    (char *) nullptr);
+    return TCL_ERROR;
+}
+
+/* Evaluates "package ifneeded name version ?script?"; the result stays. */
+int
+PackageIfNeeded(Tcl_Interp *interp, const char *name, Tcl_Obj *scriptPtr)
+{
+    Tcl_Obj *words[5] = {
+	Tcl_NewStringObj("package", -1), Tcl_NewStringObj("ifneeded", -1),
+	Tcl_NewStringObj(name, -1), Tcl_NewStringObj(MORVANE_VERSION, -1),
+	scriptPtr
+    };
+    int count = scriptPtr ? 5 : 4;
+    for (int i = 0; i < count; i++) {
+	Tcl_IncrRefCount(words[i]);
+    }
+    int result = Tcl_EvalObjv(interp, count, words, TCL_EVAL_GLOBAL);
+    for (int i = 0; i < count; i++) {
+	Tcl_DecrRefCount(words[i]);
+    }
+    return result;
+}
+
+/* "package require" of every sub-package that has no script yet. */
+int
+ProvideRequireScripts(Tcl_Interp *interp)
+{
+    if (Tcl_FindCommand(interp, kLoaderName, nullptr, TCL_GLOBAL_ONLY)
+	    == nullptr) {
+	Tcl_CreateObjCommand(interp, kLoaderName, LoadPackageObjCmd, nullptr,
+		nullptr);
+    }
+    for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
+	if (PackageIfNeeded(interp, p->packageName, nullptr) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (Tcl_GetCharLength(Tcl_GetObjResult(interp)) > 0) {
+	    continue;
+	}
+	Tcl_Obj *scriptPtr = Tcl_NewStringObj(kLoaderName, -1);
+	Tcl_AppendStringsToObj(scriptPtr, " ", p->name, (char *) nullptr);
+	if (PackageIfNeeded(interp, p->packageName, scriptPtr) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+/* The domain of the interpreter: its own when it is safe, else 0. */
+int
+MorvaneInterpDomain(Tcl_Interp *interp)
+{
+    Domain *domainPtr = DomainOf(interp);
+    return domainPtr ? domainPtr->id : 0;
+}
+
+/*
+ * MorvaneInitSafeInterp --
+ *
+ *	Gives a safe interpreter its domain (once) and the scripts by which
+ *	"package require" finds the sub-packages.
+ */
+int
+MorvaneInitSafeInterp(Tcl_Interp *interp)
+{
+    domainsOnce.Run([] {
+	domainSlot = Morvane_CreateInterpDataSlot(nullptr, DomainDeleted);
+    });
+    if (!Tcl_IsSafe(interp)) {
+	return TCL_OK;
+    }
+    if (DomainOf(interp) == nullptr) {
+	Domain *domainPtr = reinterpret_cast<Domain *>(
+		Tcl_Alloc(sizeof(Domain)));
+	domainPtr->id = ++lastDomain;
+	domainPtr->confinedPtr = nullptr;
+	Morvane_SetInterpData(interp, domainSlot, domainPtr);
+	morvaneSafeDomains++;
+    }
+    return ProvideRequireScripts(interp);
+}
+
+/*
+ * Morvane_ConfineCommands --
+ *
+ *	In a safe interpreter with the library, confines every command of the
+ *	library in ::morvane that is not confined yet: it runs in the
+ *	interpreter's own domain. The library's internal commands (whose
+ *	names begin with "_") and commands made by scripts are left alone.
+ *	Does nothing in other interpreters. Returns TCL_OK.
+ */
+int
+Morvane_ConfineCommands(Tcl_Interp *interp)
+{
+    Domain *domainPtr = DomainOf(interp);
+    Tcl_Namespace *nsPtr = domainPtr ? Tcl_FindNamespace(interp, "::morvane",
+	    nullptr, 0) : nullptr;
+    if (nsPtr == nullptr) {
+	return TCL_OK;
+    }
+    Tcl_HashTable *tablePtr = &reinterpret_cast<Namespace *>(nsPtr)->cmdTable;
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search); hPtr;
+	    hPtr = Tcl_NextHashEntry(&search)) {
+	const char *name = static_cast<const char *>(
+		Tcl_GetHashKey(tablePtr, hPtr));
+	Command *cmdPtr = static_cast<Command *>(Tcl_GetHashValue(hPtr));
+	if (name[0] == '_' || cmdPtr->objProc == ConfinedObjProc
+		|| !InOwnImage(cmdPtr->objProc)) {
+	    continue;
+	}
+	Confined *confinedPtr = reinterpret_cast<Confined *>(
+		Tcl_Alloc(sizeof(Confined)));
+	confinedPtr->objProc = cmdPtr->objProc;
+	confinedPtr->objClientData = cmdPtr->objClientData;
+	confinedPtr->nreProc = cmdPtr->nreProc;
+	confinedPtr->domain = domainPtr->id;
+	confinedPtr->nextPtr = domainPtr->confinedPtr;
+	domainPtr->confinedPtr = confinedPtr;
+	cmdPtr->objProc = ConfinedObjProc;
+	cmdPtr->objClientData = confinedPtr;
+	if (cmdPtr->nreProc) {
+	    cmdPtr->nreProc = ConfinedNRProc;
+	}
+    }
+    return TCL_OK;
+}
+
+/*
+ * Morvane_EnterInterpDomain, Morvane_LeaveInterpDomain --
+ *
+ *	For code that Tcl calls on behalf of an interpreter outside its
+ *	commands (the resolution of a command word, say): until the matching
+ *	leave, names are looked up as that interpreter sees them. The token
+ *	restores what was current before.
+ */
+ClientData
+Morvane_EnterInterpDomain(Tcl_Interp *interp)
+{
+    int saved = morvaneCurrentDomain;
+    if (morvaneSafeDomains != 0) {
+	morvaneCurrentDomain = interp ? MorvaneInterpDomain(interp) : 0;
+    }
+    return reinterpret_cast<ClientData>(static_cast<intptr_t>(saved));
+}
+
+void
+Morvane_LeaveInterpDomain(ClientData token)
+{
+    morvaneCurrentDomain = static_cast<int>(reinterpret_cast<intptr_t>(token));
+}
+
+} // extern "C"
