@@ -58,6 +58,15 @@ proc build {kind n} {
 		morvane::setx $c k$i $i
 	    }
 	}
+	series-walk {
+	    # The walk itself is measured: its peak against a list of the
+	    # same n elements.
+	    proc walkSeries {n} {
+		morvane::loop {i e} [morvane::sequence series 0 $n] {}
+	    }
+	    set before [memory]
+	    walkSeries $n
+	}
 	default {
 	    error "unknown kind $kind"
 	}
@@ -70,5 +79,6 @@ switch -- $kind {
     vector - vector-contents {package require Morvane::Vector}
     map {package require Morvane::Map}
     hash {package require Morvane::Hash}
+    series-walk {package require Morvane::Sequence}
 }
 puts [build $kind $n]

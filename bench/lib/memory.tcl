@@ -11,6 +11,7 @@ namespace eval bench {
 	map    {label "map"	side lib  against dict}
 	hash   {label "hash"	side lib  against dict}
 	dict   {label "dict"	side core against {}}
+	series-walk {label "loop {i x} over a series" side lib against list}
     }
 }
 
@@ -28,7 +29,7 @@ proc bench::MeasureMemory {vectorSize mapSize} {
     variable memoryKinds
     set raw [dict create]
     dict for {kind info} $memoryKinds {
-	set n [expr {$kind in {vector vector-contents list}
+	set n [expr {$kind in {vector vector-contents list series-walk}
 		? $vectorSize : $mapSize}]
 	if {[catch {MemoryChild $kind $n} out]} {
 	    set reason [string range [lindex [split $out \n] 0] 0 79]

@@ -159,6 +159,52 @@ bench::pair sequence.loop -title "count 0 ... n-1" \
     -lib {morvane::loop e [morvane::sequence series 0 $len] {}} \
     -core {for {set i 0} {$i < $len} {incr i} {}}
 
+# --- Loops -----------------------------------------------------------------
+
+# Each form of morvane::loop beside its core equivalent, per element. The
+# timed procedures compile both sides: the loop becomes byte code there.
+# loop.command takes the command word from a variable, which no compile
+# procedure sees: the loop then runs as a command. loop.toplevel runs both
+# sides in the global namespace, where neither is compiled inline.
+set bench::loopSetup {
+    set l [bench::iota $n]
+    set v [morvane::vector create -contents $l]
+    set m [morvane::map create [bench::keyValues $n]]
+    set h [morvane::hash create [bench::keyValues $n]]
+    set d [dict create {*}[bench::keyValues $n]]
+    set lp morvane::loop
+    set fe foreach
+}
+foreach {id title lib core} {
+    loop.list "walk a list" {morvane::loop e $l {}} {foreach e $l {}}
+    loop.index "walk a list with its positions"
+	{morvane::loop {i e} $l {}} {set i -1; foreach e $l {incr i}}
+    loop.vector.index "walk a vector with its positions"
+	{morvane::loop {i e} $v {}} {set i -1; foreach e $l {incr i}}
+    map.loop "walk the keys and values" {morvane::loop {k e} $m {}}
+	{dict for {k e} $d {}}
+    hash.loop "walk the keys and values" {morvane::loop {k e} $h {}}
+	{dict for {k e} $d {}}
+    loop.command "walk a list, as a command" {$lp e $l {}} {foreach e $l {}}
+    loop.command.foreach "walk a list, both as commands" {$lp e $l {}}
+	{$fe e $l {}}
+    loop.toplevel "walk a list at top level"
+	{uplevel #0 {morvane::loop e $::bench::data::l {}}}
+	{uplevel #0 {foreach e $::bench::data::l {}}}
+} {
+    bench::pair $id -title $title \
+	-requires {Morvane::Vector Morvane::Map Morvane::Hash} -sizes 1 \
+	-vars {l v m h d lp fe} -setup $bench::loopSetup \
+	-per {return $n} -lib $lib -core $core
+}
+
+bench::pair sequence.loop.index -title "count 0 ... n-1 with positions" \
+    -requires {Morvane::Container Morvane::Sequence} -sizes 1 \
+    -vars {len} -setup {set len $n} \
+    -per {return $n} \
+    -lib {morvane::loop {i e} [morvane::sequence series 0 $len] {}} \
+    -core {for {set i 0} {$i < $len} {incr i} {set e $i}}
+
 # --- Maps and hashes -------------------------------------------------------
 
 bench::pair map.getx -title "read a random key" \

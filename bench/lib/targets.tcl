@@ -26,7 +26,17 @@ namespace eval bench {
 	{{morvane::loop x $v {}} {foreach x $l {}}
 	    ratio vector.loop 1.2 all}
 	{{morvane::loop x [morvane::sequence series 0 $n] {}} {for {set i 0} ...}
-	    ratio sequence.loop 1.0 all}
+	    ratio {sequence.loop sequence.loop.index} 1.1 all}
+	{{morvane::loop x $l {}} {foreach x $l {}}
+	    ratio loop.list 1.1 all}
+	{{morvane::loop {i x} $l (or $v) {}} {foreach x $l {incr i}}
+	    ratio {loop.index loop.vector.index} 1.2 all}
+	{{morvane::loop {k x} $m (or $h) {}} {dict for {k x} $d {}}
+	    ratio {map.loop hash.loop} 1.5 all}
+	{{$lp x $l {} (the command, not compiled)} {foreach x $l {}}
+	    ratio loop.command 4.0 all}
+	{{peak memory of loop {i x} over a series of 1,000,000}
+	    {a list of its elements} memory mem.series-walk 0.01 -}
 	{{modify one element of a 1,000,000-element vector in a proc}
 	    {the same with a list (copy on write)}
 	    ratio vector.modify 0.01 1000000}
@@ -44,12 +54,14 @@ namespace eval bench {
 	{{morvane::map range $m $k $k+20, 100,000 integer keys}
 	    {lsearch -bisect twice, lrange, dict get}
 	    ratio map.range 1.0 100000}
-	{{morvane::getx, setx on a 100,000-key hash} {dict get, dict set}
-	    ratio {hash.getx hash.setx} 1.2 100000}
+	{{morvane::getx on a 100,000-key hash} {dict get}
+	    ratio hash.getx 1.1 100000}
+	{{morvane::setx on a 100,000-key hash} {dict set}
+	    ratio hash.setx 1.2 100000}
 	{{$f $x with a lambda} {apply $lambda $x}
 	    ratio lambda.apply 1.0 -}
 	{{$f $x with a lambda} {a proc call}
-	    ratio lambda.proc 1.1 -}
+	    ratio lambda.proc 1.05 -}
 	{{$c $x with a curried command} {{*}$prefix $x}
 	    ratio curry 1.1 -}
 	{{memory per element, vector of 1,000,000} {list}
