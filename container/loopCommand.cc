@@ -72,7 +72,7 @@ ChunkAnswer(LoopSource *sourcePtr, Tcl_Obj *walkPtr)
 {
     Tcl_Obj *chunkPtr = sourcePtr->Next();
     Tcl_Obj *pair[2];
-    if (sourcePtr->Done()) {
+    if (sourcePtr->Done() && (chunkPtr == nullptr || !sourcePtr->Holding())) {
 	if (walkPtr) {
 	    walkPtr->internalRep.twoPtrValue.ptr1 = nullptr;
 	}

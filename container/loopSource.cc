@@ -214,31 +214,129 @@ LoopSource::Next()
     }
 }
 
+namespace {
+
 /*
- * The chunk of the previous call when nothing else holds it (a copy a
- * byte-compiled loop made of it is gone by then), with slots slots; else
- * a new one, its slots sharing one empty value.
+ * Each thread keeps the chunk of its last walk, so that the next walk
+ * writes its integers into the same values instead of making new ones.
+ */
+struct ThreadChunk {
+    Tcl_Obj *chunkPtr;
+    int exitHandler;
+};
+Tcl_ThreadDataKey chunkKey;
+
+void
+FreeThreadChunk(ClientData data)
+{
+    ThreadChunk *tsdPtr = static_cast<ThreadChunk *>(data);
+    if (tsdPtr->chunkPtr) {
+	Tcl_DecrRefCount(tsdPtr->chunkPtr);
+	tsdPtr->chunkPtr = nullptr;
+    }
+}
+
+ThreadChunk *
+GetThreadChunk()
+{
+    ThreadChunk *tsdPtr = static_cast<ThreadChunk *>(
+	    Tcl_GetThreadData(&chunkKey, sizeof(ThreadChunk)));
+    if (!tsdPtr->exitHandler) {
+	tsdPtr->exitHandler = 1;
+	Tcl_CreateThreadExitHandler(FreeThreadChunk, tsdPtr);
+    }
+    return tsdPtr;
+}
+
+/* Whether nothing but its holder reaches the chunk, elements included. */
+bool
+Reusable(Tcl_Obj *chunkPtr)
+{
+    return chunkPtr && chunkPtr->refCount == 1
+	    && chunkPtr->typePtr == morvaneListObjType
+	    && static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1)
+		    ->refCount == 1;
+}
+
+} // namespace
+
+/*
+ * Puts the chunk of a walk that ends in the thread's keeping, without the
+ * script's values (which must not live on in it): only its integers stay.
+ */
+void
+LoopSource::KeepChunk()
+{
+    Tcl_Obj *chunkPtr = chunk_.Get();
+    if (chunkPtr == nullptr) {
+	return;
+    }
+    ThreadChunk *tsdPtr = GetThreadChunk();
+    Tcl_IncrRefCount(chunkPtr);
+    chunk_.Reset(nullptr);
+    if (tsdPtr->chunkPtr) {
+	Tcl_DecrRefCount(tsdPtr->chunkPtr);
+    }
+    tsdPtr->chunkPtr = chunkPtr;
+    if (chunkPtr->typePtr != morvaneListObjType) {
+	return;
+    }
+    Tcl_Obj *emptyPtr = nullptr;
+    List *listRepPtr = static_cast<List *>(
+	    chunkPtr->internalRep.twoPtrValue.ptr1);
+    Tcl_Obj **elements = &listRepPtr->elements;
+    if (listRepPtr->refCount != 1) {
+	return;			/* Still walked: scrubbed when taken. */
+    }
+    for (int i = 0; i < listRepPtr->elemCount; i++) {
+	if (elements[i]->typePtr != morvaneIntObjType) {
+	    if (emptyPtr == nullptr) {
+		emptyPtr = Tcl_NewObj();
+		Tcl_IncrRefCount(emptyPtr);
+	    }
+	    StoreObj(elements + i, emptyPtr);
+	}
+    }
+    if (emptyPtr) {
+	Tcl_DecrRefCount(emptyPtr);
+    }
+}
+
+/*
+ * The chunk of the previous call, or of the thread's last walk, when
+ * nothing else holds it (a value handed out on its elements is gone by
+ * then), fitted to slots slots; else a new one. New slots share one empty
+ * value until they are written.
  */
 Tcl_Obj *
 LoopSource::Chunk(int slots)
 {
     Tcl_Obj *chunkPtr = chunk_.Get();
-    if (chunkPtr == nullptr || chunkPtr->refCount != 1
-	    || chunkPtr->typePtr != morvaneListObjType
-	    || static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1)
-		    ->refCount != 1) {
-	Tcl_Obj *emptyPtr = Tcl_NewObj();
-	Tcl_IncrRefCount(emptyPtr);
-	chunkPtr = Tcl_NewListObj(0, nullptr);
-	for (int i = 0; i < slots; i++) {
-	    Tcl_ListObjAppendElement(nullptr, chunkPtr, emptyPtr);
+    if (!Reusable(chunkPtr)) {
+	ThreadChunk *tsdPtr = GetThreadChunk();
+	if (Reusable(tsdPtr->chunkPtr)) {
+	    chunkPtr = tsdPtr->chunkPtr;
+	    tsdPtr->chunkPtr = nullptr;
+	    chunk_.Reset(chunkPtr);
+	    Tcl_DecrRefCount(chunkPtr);
+	} else {
+	    /* One empty slot to begin with, so that it is a list. */
+	    Tcl_Obj *emptyPtr = Tcl_NewObj();
+	    chunkPtr = Tcl_NewListObj(1, &emptyPtr);
+	    chunk_.Reset(chunkPtr);
 	}
-	Tcl_DecrRefCount(emptyPtr);
-	chunk_.Reset(chunkPtr);
-	return chunkPtr;
     }
     List *listRepPtr = static_cast<List *>(
 	    chunkPtr->internalRep.twoPtrValue.ptr1);
+    if (listRepPtr->elemCount < slots) {
+	Tcl_Obj *emptyPtr = Tcl_NewObj();
+	Tcl_IncrRefCount(emptyPtr);
+	for (int i = listRepPtr->elemCount; i < slots; i++) {
+	    Tcl_ListObjAppendElement(nullptr, chunkPtr, emptyPtr);
+	}
+	Tcl_DecrRefCount(emptyPtr);
+	listRepPtr = static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1);
+    }
     Tcl_Obj **elements = &listRepPtr->elements;
     while (listRepPtr->elemCount > slots) {
 	Tcl_DecrRefCount(elements[--listRepPtr->elemCount]);
@@ -248,20 +346,16 @@ LoopSource::Chunk(int slots)
 }
 
 /*
- * The chunk with a reference for the caller; the last one is given away.
- * Another is handed as a second value on the same elements, which the
- * caller holds alone (so that foreach's code walks it without a copy) and
- * lets go of before it asks for the next chunk, which may then be written
- * in the same elements.
+ * The chunk with a reference for the caller, as a second value on the
+ * same elements, which the caller holds alone (so that foreach's code
+ * walks it without a copy) and lets go of before it asks for the next
+ * chunk, which may then be written in the same elements.
  */
 Tcl_Obj *
 LoopSource::Hand(Tcl_Obj *chunkPtr)
 {
     if (kind_ == Kind::Done) {
-	Tcl_IncrRefCount(chunkPtr);
 	source_.Reset(nullptr);
-	chunk_.Reset(nullptr);
-	return chunkPtr;
     }
     Tcl_Obj *handedPtr = PrivateList(chunkPtr);
     Tcl_IncrRefCount(handedPtr);
@@ -280,7 +374,6 @@ LoopSource::NextLive()
     if (opsPtr->equalProc(it_, end_)) {
 	EndIterators();
 	kind_ = Kind::Done;
-	chunk_.Reset(nullptr);
 	return nullptr;
     }
     Tcl_Obj *chunkPtr = Chunk(withIndex_ ? 2 : 1);
@@ -300,7 +393,6 @@ LoopSource::NextComputed()
     if (count <= 0) {
 	kind_ = Kind::Done;
 	source_.Reset(nullptr);
-	chunk_.Reset(nullptr);
 	return nullptr;
     }
     int width = withIndex_ ? 2 : 1;

@@ -50,6 +50,14 @@ public:
     bool Done() const { return kind_ == Kind::Done; }
 
     /*
+     * Whether the source keeps a chunk it handed out, to be written again
+     * or kept by the thread once the walk is over (free the source only
+     * after the last chunk is walked, so that it is kept without the
+     * script's values).
+     */
+    bool Holding() const { return chunk_.Get() != nullptr; }
+
+    /*
      * Whether the walk reads a container that the body may change, one
      * element per chunk, through the container's own iterators.
      */
@@ -66,12 +74,16 @@ private:
 	Done,
     };
     LoopSource() = default;
-    ~LoopSource() { EndIterators(); }
+    ~LoopSource() {
+	EndIterators();
+	KeepChunk();
+    }
 
     bool BeginIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	    Morvane_ContainerInterface *interfacePtr);
     void EndIterators();
     Tcl_Obj *Chunk(int slots);
+    void KeepChunk();
     Tcl_Obj *Hand(Tcl_Obj *chunkPtr);
     Tcl_Obj *NextComputed();
     Tcl_Obj *NextLive();
