@@ -213,15 +213,30 @@ JumpTarget(const unsigned char *codeStart, int pc)
     return -1;
 }
 
-/* Whether a short jump of the loop's code crosses the offset at. */
+/*
+ * A place where code is inserted: the offset at, and whether what points
+ * exactly there goes with the code that moves (a break landing on the
+ * instruction there) or stays to reach the inserted code (a jump to the
+ * end of the container word).
+ */
+struct Place {
+    int at;
+    bool pointedMoves;
+
+    bool Moves(int offset) const {
+	return pointedMoves ? offset >= at : offset > at;
+    }
+};
+
+/* Whether a short jump of the loop's code would have to change. */
 bool
-ShortJumpCrosses(CompileEnv *envPtr, int first, int at)
+ShortJumpChanges(CompileEnv *envPtr, int first, Place place)
 {
     const unsigned char *codeStart = envPtr->codeStart;
     int end = CodeOffset(envPtr);
     for (int pc = first; pc < end; pc += Instructions()[codeStart[pc]].numBytes) {
 	int target = JumpTarget(codeStart, pc);
-	if (target >= 0 && (pc < at) != (target < at)
+	if (target >= 0 && (pc >= place.at) != place.Moves(target)
 		&& Instructions()[codeStart[pc]].opTypes[0] == OPERAND_OFFSET1) {
 	    return true;
 	}
@@ -230,24 +245,26 @@ ShortJumpCrosses(CompileEnv *envPtr, int first, int at)
 }
 
 /*
- * Inserts code at the offset at, which is an instruction boundary after
- * first, the start of the loop's code: everything from at on moves, and
- * so do the code offsets of the compile environment that point there
- * (command map, exception ranges, pending break and continue jumps); the
- * relative jumps of the loop's code that cross the place are mended. No
- * short jump may cross it (ShortJumpCrosses).
+ * Inserts code at a place, an instruction boundary after first, the start
+ * of the loop's code: everything from there on moves, and so do the code
+ * offsets of the compile environment that point there (command map,
+ * exception ranges, pending break and continue jumps); the relative jumps
+ * of the loop's code whose source or target moves alone are mended. No
+ * short jump may be among them (ShortJumpChanges).
  */
 void
-InsertCode(CompileEnv *envPtr, int first, int at, const Code &code)
+InsertCode(CompileEnv *envPtr, int first, Place place, const Code &code)
 {
+    int at = place.at;
     int size = code.Size();
     int end = CodeOffset(envPtr);
     unsigned char *codeStart = envPtr->codeStart;
     for (int pc = first; pc < end; pc += Instructions()[codeStart[pc]].numBytes) {
 	int target = JumpTarget(codeStart, pc);
-	if (target >= 0 && (pc < at) != (target < at)) {
+	bool sourceMoves = pc >= at;
+	if (target >= 0 && sourceMoves != place.Moves(target)) {
 	    TclStoreInt4AtPtr(TclGetInt4AtPtr(codeStart + pc + 1)
-		    + (pc < at ? size : -size), codeStart + pc + 1);
+		    + (sourceMoves ? -size : size), codeStart + pc + 1);
 	}
     }
 
@@ -259,13 +276,14 @@ InsertCode(CompileEnv *envPtr, int first, int at, const Code &code)
     std::memcpy(codeStart + at, code.Bytes(), size);
     envPtr->codeNext += size;
 
-    auto moved = [at, size](int &offset) {
-	if (offset >= at) {
+    auto moved = [place, size](int &offset) {
+	if (offset >= 0 && place.Moves(offset)) {
 	    offset += size;
 	}
     };
-    auto spanned = [at, size](int offset, int &length) {
-	if (offset < at && length > 0 && offset + length > at) {
+    auto spanned = [place, size](int offset, int &length) {
+	if (length > 0 && !place.Moves(offset) && place.Moves(offset + length)
+		&& offset + length > place.at) {
 	    length += size;
 	}
     };
@@ -547,9 +565,9 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     ForeachShape shape;
     if (!FindForeachShape(envPtr, first + head.Size(), auxIndex, rangeIndex,
 	    varCount, &shape)
-	    || ShortJumpCrosses(envPtr, first, shape.start)
-	    || ShortJumpCrosses(envPtr, first, shape.step + 1)
-	    || ShortJumpCrosses(envPtr, first, shape.step + 2)) {
+	    || ShortJumpChanges(envPtr, first, {shape.start, false})
+	    || ShortJumpChanges(envPtr, first, {shape.step + 1, true})
+	    || ShortJumpChanges(envPtr, first, {shape.step + 2, true})) {
 	TakeBack(envPtr, saved);
 	return TCL_ERROR;
     }
@@ -582,9 +600,14 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     start.Op4(INST_REVERSE, 2);
     start.Op4(INST_LIST_INDEX_IMM, 1);
 
-    InsertCode(envPtr, first, step + 2, tail);
-    InsertCode(envPtr, first, step + 1, refill);
-    InsertCode(envPtr, first, shape.start, start);
+    /*
+     * The container word may end with a jump to its end (past the handlers
+     * of a break in a command substitution): it must reach the call that
+     * follows the word. A break lands on foreach_end, which moves on.
+     */
+    InsertCode(envPtr, first, {step + 2, true}, tail);
+    InsertCode(envPtr, first, {step + 1, true}, refill);
+    InsertCode(envPtr, first, {shape.start, false}, start);
     int refillAt = step + 1 + start.Size();
     int outAt = step + 2 + start.Size() + refill.Size();
     unsigned char *codeStart = envPtr->codeStart;
