@@ -309,9 +309,22 @@ Generator::Op()
 	}
 	return command;
     }
-    case 9:
-	return std::string("morvane::loop ") + Choose(kLoopVars) + " " + Target()
-		+ " " + Choose(kBodies);
+    case 9: {
+	std::string loop = std::string("morvane::loop ") + Choose(kLoopVars)
+		+ " " + Target() + " " + Choose(kBodies);
+	if (Pick(2)) {
+	    return loop;
+	}
+	/* In a lambda's body the loop is byte-compiled. */
+	std::string globals = "global";
+	for (int i = 0; i < kFuzzVariables; i++) {
+	    globals += " v" + std::to_string(i);
+	}
+	for (int i = 0; i < 4; i++) {
+	    globals += " d" + std::to_string(i);
+	}
+	return "apply {{} {" + globals + "\n" + loop + "}}";
+    }
     case 10:
 	if (Pick(2)) {
 	    return "set " + Name() + " [morvane::map create "
