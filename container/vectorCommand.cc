@@ -253,14 +253,12 @@ VectorContents(const Call &call)
 	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<vector>");
 	return TCL_ERROR;
     }
-    int objc;
-    Tcl_Obj **objv;
-    if (!GetVector(call.interp, call.objv[2])
-	    || Morvane_VectorObjGetElements(call.interp, call.objv[2], &objc,
-		    &objv) != TCL_OK) {
+    if (!GetVector(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(call.interp, Tcl_NewListObj(objc, objv));
+    /* The list shares the elements until the vector next changes. */
+    Tcl_SetObjResult(call.interp,
+	    MorvaneVectorShare(MorvaneVectorOf(call.objv[2])));
     return TCL_OK;
 }
 

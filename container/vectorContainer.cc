@@ -181,13 +181,11 @@ Morvane_ContainerInterface morvaneVectorContainer = {
 
 namespace {
 
-/* A walk starts from a list of the elements, which in-place changes of
- * the vector never reach. */
+/* A walk starts from a list that shares the elements (MorvaneVectorShare). */
 Tcl_Obj *
 VectorWalkSnapshot(Tcl_Obj *containerPtr)
 {
-    Morvane_Vector *vectorPtr = MorvaneVectorOf(containerPtr);
-    return Tcl_NewListObj(vectorPtr->length, vectorPtr->elements);
+    return MorvaneVectorShare(MorvaneVectorOf(containerPtr));
 }
 
 } // namespace

@@ -25,10 +25,13 @@ typedef struct Morvane_Vector {
     Tcl_Obj **elements;			/* NULL while capacity is 0. */
 } Morvane_Vector;
 
-/* The most elements one record can hold: its slot array fits Tcl_Alloc. */
+/*
+ * The most elements one record can hold: its slot array, behind the header
+ * of a Tcl list record, fits Tcl_Alloc.
+ */
 constexpr int MORVANE_VECTOR_MAX =
-	(UINT_MAX / sizeof(Tcl_Obj *) < static_cast<unsigned>(INT_MAX))
-	? static_cast<int>(UINT_MAX / sizeof(Tcl_Obj *)) : INT_MAX;
+	((UINT_MAX - 64) / sizeof(Tcl_Obj *) < static_cast<unsigned>(INT_MAX))
+	? static_cast<int>((UINT_MAX - 64) / sizeof(Tcl_Obj *)) : INT_MAX;
 
 extern Morvane_ObjType morvaneVectorObjType;
 extern Morvane_OpaqueInterface morvaneVectorOpaque;
@@ -49,6 +52,20 @@ MorvaneIsVector(Tcl_Obj *objPtr)
 }
 
 /*
+ * Gives the vector a slot array of its own when a list (a loop's, or one
+ * made by MorvaneVectorShare) shares it; every change goes through here
+ * first.
+ */
+void MorvaneUnshareVector(Morvane_Vector *vectorPtr);
+
+/*
+ * A new list (reference count 0) of the elements, sharing the vector's
+ * slot array instead of copying it: the vector's later changes never show
+ * through it.
+ */
+Tcl_Obj *MorvaneVectorShare(Morvane_Vector *vectorPtr);
+
+/*
  * Stores the value in a slot in use. The new value gains its reference
  * before the old one loses its own, so storing the element already there
  * is safe.
@@ -56,6 +73,7 @@ MorvaneIsVector(Tcl_Obj *objPtr)
 inline void
 MorvaneReplaceElement(Morvane_Vector *vectorPtr, int index, Tcl_Obj *valuePtr)
 {
+    MorvaneUnshareVector(vectorPtr);
     Tcl_IncrRefCount(valuePtr);
     Tcl_Obj *oldPtr = vectorPtr->elements[index];
     vectorPtr->elements[index] = valuePtr;

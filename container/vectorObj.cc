@@ -13,7 +13,10 @@
 #include "core/valueRep.h"
 #include "core/recordAlloc.h"
 
+#include <tclInt.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -34,10 +37,48 @@ VectorTypeName()
     return morvaneVectorObjType.objType.name;
 }
 
+/*
+ * The slot array lies in a block laid out as Tcl's list record, its
+ * elements after the header, so that a loop can walk the elements as a
+ * Tcl list that shares the block instead of copying it (MorvaneVectorShare).
+ * While the block is shared the vector changes nothing in it: a change
+ * first gives the vector a block of its own (MorvaneUnshareVector). The
+ * block comes from Tcl's allocator, since Tcl frees it when a list that
+ * shares it is the last to go.
+ */
+constexpr size_t kListHeader = offsetof(List, elements);
+
+const Tcl_ObjType *
+ListType()
+{
+    static const Tcl_ObjType *const listType = Tcl_GetObjType("list");
+    return listType;
+}
+
+inline List *
+BlockOf(Tcl_Obj **slots)
+{
+    return reinterpret_cast<List *>(
+	    reinterpret_cast<char *>(slots) - kListHeader);
+}
+
 Tcl_Obj **
 AllocSlots(int count)
 {
-    return static_cast<Tcl_Obj **>(morvane::AllocRecord(count * kSlot));
+    List *blockPtr = reinterpret_cast<List *>(Tcl_Alloc(
+	    static_cast<unsigned>(kListHeader + count * kSlot)));
+    blockPtr->refCount = 1;
+    blockPtr->maxElemCount = count;
+    blockPtr->elemCount = 0;
+    blockPtr->canonicalFlag = 0;
+    return &blockPtr->elements;
+}
+
+/* Whether a list shares the vector's block. */
+inline bool
+Shared(const Morvane_Vector *vectorPtr)
+{
+    return vectorPtr->elements && BlockOf(vectorPtr->elements)->refCount > 1;
 }
 
 /* A record with room for capacity elements, none in use, no holder. */
@@ -162,11 +203,12 @@ ReserveRight(Morvane_Vector *vectorPtr, int n)
     return GrowVector(vectorPtr, 0, static_cast<int>(extra));
 }
 
+/* Frees a block that no list shares (its slots hold no references). */
 inline void
 FreeSlots(Tcl_Obj **slots)
 {
     if (slots) {
-	morvane::FreeRecord(slots);
+	Tcl_Free(reinterpret_cast<char *>(BlockOf(slots)));
     }
 }
 
@@ -190,6 +232,7 @@ void
 Splice(Morvane_Vector *vectorPtr, int at, int removeCount, int objc,
 	Tcl_Obj *const objv[])
 {
+    MorvaneUnshareVector(vectorPtr);
     std::vector<Tcl_Obj *> copy;
     if (objc > 0 && AliasesSlots(vectorPtr, objv)) {
 	copy.assign(objv, objv + objc);
@@ -213,15 +256,22 @@ Splice(Morvane_Vector *vectorPtr, int at, int removeCount, int objc,
     }
 }
 
-/* Frees the record: its name goes first, then its elements. */
+/*
+ * Frees the record: its name goes first, then its elements, unless a list
+ * shares them: that list has them now.
+ */
 void
 FreeVector(Morvane_Vector *vectorPtr)
 {
     Morvane_FreeOpaqueObject(&vectorPtr->opaque);
-    for (int i = 0; i < vectorPtr->length; i++) {
-	Tcl_DecrRefCount(vectorPtr->elements[i]);
+    if (Shared(vectorPtr)) {
+	BlockOf(vectorPtr->elements)->refCount--;
+    } else {
+	for (int i = 0; i < vectorPtr->length; i++) {
+	    Tcl_DecrRefCount(vectorPtr->elements[i]);
+	}
+	FreeSlots(vectorPtr->elements);
     }
-    FreeSlots(vectorPtr->elements);
     morvane::FreeRecord(vectorPtr);
 }
 
@@ -306,6 +356,38 @@ Morvane_ObjType morvaneVectorObjType = {
 };
 
 Morvane_OpaqueInterface morvaneVectorOpaque = {SetVectorFromOpaque};
+
+void
+MorvaneUnshareVector(Morvane_Vector *vectorPtr)
+{
+    if (!Shared(vectorPtr)) {
+	return;
+    }
+    Tcl_Obj **slots = AllocSlots(vectorPtr->capacity);
+    StoreValues(slots, vectorPtr->length, vectorPtr->elements);
+    std::memset(slots + vectorPtr->length, 0,
+	    (vectorPtr->capacity - vectorPtr->length) * kSlot);
+    BlockOf(vectorPtr->elements)->refCount--;
+    vectorPtr->elements = slots;
+}
+
+Tcl_Obj *
+MorvaneVectorShare(Morvane_Vector *vectorPtr)
+{
+    Tcl_Obj *listPtr = Tcl_NewObj();
+    if (vectorPtr->length == 0) {
+	return listPtr;
+    }
+    List *blockPtr = BlockOf(vectorPtr->elements);
+    blockPtr->elemCount = vectorPtr->length;
+    blockPtr->canonicalFlag = 0;
+    blockPtr->refCount++;
+    Tcl_InvalidateStringRep(listPtr);
+    listPtr->internalRep.twoPtrValue.ptr1 = blockPtr;
+    listPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    listPtr->typePtr = ListType();
+    return listPtr;
+}
 
 void
 MorvaneReleaseVector(Morvane_Vector *vectorPtr)
@@ -397,6 +479,7 @@ Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
     if (!CheckRoom(interp, objc, vectorPtr->length)) {
 	return TCL_ERROR;
     }
+    MorvaneUnshareVector(vectorPtr);
     Tcl_Obj **oldPtr = ReserveRight(vectorPtr, objc);
     if (objv) {
 	StoreValues(vectorPtr->elements + vectorPtr->length, objc, objv);
@@ -427,6 +510,8 @@ Morvane_VectorObjGetElements(Tcl_Interp *interp, Tcl_Obj *vectorObj,
     if (vectorPtr == nullptr) {
 	return TCL_ERROR;
     }
+    /* The caller may write in the array: no list may see that. */
+    MorvaneUnshareVector(vectorPtr);
     *objcPtr = vectorPtr->length;
     *objvPtr = vectorPtr->elements;
     return TCL_OK;
@@ -507,6 +592,7 @@ Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
     if (!CheckRoom(interp, objc, vectorPtr->capacity)) {
 	return TCL_ERROR;
     }
+    MorvaneUnshareVector(vectorPtr);
     Tcl_Obj **oldPtr = GrowVector(vectorPtr, objc, 0);
     StoreValues(vectorPtr->elements, objc, objv);
     vectorPtr->length += objc;
