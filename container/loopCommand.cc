@@ -166,6 +166,8 @@ struct LoopState {
     bool ranBody = false;	/* The body has been compiled in place. */
 
     ~LoopState() {
+	/* The chunk first: the source keeps it only when nothing shares it. */
+	chunk.Reset(nullptr);
 	if (sourcePtr) {
 	    LoopSource::Free(sourcePtr);
 	}
