@@ -7,6 +7,7 @@
 #include "loopSource.h"
 #include "containerInt.h"
 #include "core/recordAlloc.h"
+#include "core/sharedList.h"
 #include "core/walkInterface.h"
 
 #include <tclInt.h>
@@ -20,31 +21,21 @@ namespace morvane {
 namespace {
 
 /* The element array of a list value. */
-Tcl_Obj **
+inline Tcl_Obj **
 ListElements(Tcl_Obj *listPtr)
 {
-    List *listRepPtr = static_cast<List *>(
-	    listPtr->internalRep.twoPtrValue.ptr1);
-    return &listRepPtr->elements;
+    return &ListBlock(listPtr)->elements;
 }
 
 /*
- * A new list value (reference count 0) sharing the elements of a list
- * value: it stays the same list whatever becomes of the first one, whose
- * type a loop body may change.
+ * A new list value (reference count 0) with the elements of a list value:
+ * it stays the same list whatever becomes of the first one, whose type a
+ * loop body may change.
  */
-Tcl_Obj *
+inline Tcl_Obj *
 PrivateList(Tcl_Obj *listPtr)
 {
-    Tcl_Obj *copyPtr = Tcl_NewObj();
-    Tcl_InvalidateStringRep(copyPtr);
-    List *listRepPtr = static_cast<List *>(
-	    listPtr->internalRep.twoPtrValue.ptr1);
-    listRepPtr->refCount++;
-    copyPtr->internalRep.twoPtrValue.ptr1 = listRepPtr;
-    copyPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    copyPtr->typePtr = morvaneListObjType;
-    return copyPtr;
+    return NewListOnBlock(ListBlock(listPtr), morvaneListObjType);
 }
 
 /* Stores a value in a slot of a chunk that only the source holds. */
@@ -254,8 +245,7 @@ Reusable(Tcl_Obj *chunkPtr)
 {
     return chunkPtr && chunkPtr->refCount == 1
 	    && chunkPtr->typePtr == morvaneListObjType
-	    && static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1)
-		    ->refCount == 1;
+	    && ListBlock(chunkPtr)->refCount == 1;
 }
 
 } // namespace
@@ -282,8 +272,7 @@ LoopSource::KeepChunk()
 	return;
     }
     Tcl_Obj *emptyPtr = nullptr;
-    List *listRepPtr = static_cast<List *>(
-	    chunkPtr->internalRep.twoPtrValue.ptr1);
+    List *listRepPtr = ListBlock(chunkPtr);
     Tcl_Obj **elements = &listRepPtr->elements;
     if (listRepPtr->refCount != 1) {
 	return;			/* Still walked: scrubbed when taken. */
@@ -326,8 +315,7 @@ LoopSource::Chunk(int slots)
 	    chunk_.Reset(chunkPtr);
 	}
     }
-    List *listRepPtr = static_cast<List *>(
-	    chunkPtr->internalRep.twoPtrValue.ptr1);
+    List *listRepPtr = ListBlock(chunkPtr);
     if (listRepPtr->elemCount < slots) {
 	Tcl_Obj *emptyPtr = Tcl_NewObj();
 	Tcl_IncrRefCount(emptyPtr);
@@ -335,7 +323,7 @@ LoopSource::Chunk(int slots)
 	    Tcl_ListObjAppendElement(nullptr, chunkPtr, emptyPtr);
 	}
 	Tcl_DecrRefCount(emptyPtr);
-	listRepPtr = static_cast<List *>(chunkPtr->internalRep.twoPtrValue.ptr1);
+	listRepPtr = ListBlock(chunkPtr);
     }
     Tcl_Obj **elements = &listRepPtr->elements;
     while (listRepPtr->elemCount > slots) {

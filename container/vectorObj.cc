@@ -13,7 +13,7 @@
 #include "core/valueRep.h"
 #include "core/recordAlloc.h"
 
-#include <tclInt.h>
+#include "core/sharedList.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -374,19 +374,13 @@ MorvaneUnshareVector(Morvane_Vector *vectorPtr)
 Tcl_Obj *
 MorvaneVectorShare(Morvane_Vector *vectorPtr)
 {
-    Tcl_Obj *listPtr = Tcl_NewObj();
     if (vectorPtr->length == 0) {
-	return listPtr;
+	return Tcl_NewObj();
     }
     List *blockPtr = BlockOf(vectorPtr->elements);
     blockPtr->elemCount = vectorPtr->length;
     blockPtr->canonicalFlag = 0;
-    blockPtr->refCount++;
-    Tcl_InvalidateStringRep(listPtr);
-    listPtr->internalRep.twoPtrValue.ptr1 = blockPtr;
-    listPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    listPtr->typePtr = ListType();
-    return listPtr;
+    return morvane::NewListOnBlock(blockPtr, ListType());
 }
 
 void

@@ -1,0 +1,41 @@
+/*
+ * sharedList.h --
+ *
+ *	A Tcl list value made on an element block that another holder keeps
+ *	too, as Tcl itself shares the block when it duplicates a list: the
+ *	block counts its holders, changes nothing while it has more than
+ *	one, and Tcl frees it (with its elements) when the last holder that
+ *	is a list goes. Loops and vectors use it to hand out elements without
+ *	copying them.
+ */
+
+#ifndef MORVANE_SHARED_LIST_H
+#define MORVANE_SHARED_LIST_H
+
+#include <tclInt.h>
+
+namespace morvane {
+
+/* A new list value (reference count 0) on the block, which gains a holder. */
+inline Tcl_Obj *
+NewListOnBlock(List *blockPtr, const Tcl_ObjType *listTypePtr)
+{
+    Tcl_Obj *listPtr = Tcl_NewObj();
+    Tcl_InvalidateStringRep(listPtr);
+    blockPtr->refCount++;
+    listPtr->internalRep.twoPtrValue.ptr1 = blockPtr;
+    listPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    listPtr->typePtr = listTypePtr;
+    return listPtr;
+}
+
+/* The element block of a value of Tcl's list type. */
+inline List *
+ListBlock(Tcl_Obj *listPtr)
+{
+    return static_cast<List *>(listPtr->internalRep.twoPtrValue.ptr1);
+}
+
+} // namespace morvane
+
+#endif /* MORVANE_SHARED_LIST_H */
