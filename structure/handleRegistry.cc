@@ -49,7 +49,8 @@ CurrentRegistry()
 	return registryPtr;
     }
     registryPtr = &threadRegistry;
-    if (!registryPtr->ready && !registryPtr->ended) {
+    if (!registryPtr->ready) {
+	/* Also after the thread's end, should a handle be made then. */
 	InitRegistry(registryPtr);
 	Tcl_CreateThreadExitHandler(EndThreadRegistry, nullptr);
     }
