@@ -79,6 +79,6 @@ switch -- $kind {
     vector - vector-contents {package require Morvane::Vector}
     map {package require Morvane::Map}
     hash {package require Morvane::Hash}
-    series-walk {package require Morvane::Sequence}
+    series-walk {package require Morvane::Container; package require Morvane::Sequence}
 }
 puts [build $kind $n]
