@@ -27,11 +27,14 @@ typedef struct Morvane_Vector {
 
 /*
  * The most elements one record can hold: its slot array, behind the header
- * of a Tcl list record, fits Tcl_Alloc.
+ * of a Tcl list record (four ints), fits Tcl_Alloc.
  */
+constexpr unsigned MORVANE_VECTOR_HEADER = 4 * sizeof(int);
 constexpr int MORVANE_VECTOR_MAX =
-	((UINT_MAX - 64) / sizeof(Tcl_Obj *) < static_cast<unsigned>(INT_MAX))
-	? static_cast<int>((UINT_MAX - 64) / sizeof(Tcl_Obj *)) : INT_MAX;
+	((UINT_MAX - MORVANE_VECTOR_HEADER) / sizeof(Tcl_Obj *)
+		< static_cast<unsigned>(INT_MAX))
+	? static_cast<int>((UINT_MAX - MORVANE_VECTOR_HEADER) / sizeof(Tcl_Obj *))
+	: INT_MAX;
 
 extern Morvane_ObjType morvaneVectorObjType;
 extern Morvane_OpaqueInterface morvaneVectorOpaque;

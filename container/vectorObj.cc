@@ -47,6 +47,8 @@ VectorTypeName()
  * shares it is the last to go.
  */
 constexpr size_t kListHeader = offsetof(List, elements);
+static_assert(kListHeader == MORVANE_VECTOR_HEADER,
+	"the slot block's header is Tcl's list record's");
 
 const Tcl_ObjType *
 ListType()
