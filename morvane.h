@@ -20,6 +20,17 @@
 
 #include <tcl.h>
 
+/*
+ * Lengths, counts and indexes are Tcl_Size: 64-bit in Tcl 9.0, int in Tcl
+ * 8.6, which has no such type (a library built for 8.6 has the int
+ * interface it always had).
+ */
+#ifndef TCL_SIZE_MAX
+typedef int Tcl_Size;
+#   define TCL_SIZE_MAX ((int) (((unsigned int) -1) >> 1))
+#   define TCL_SIZE_MODIFIER ""
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -180,7 +191,7 @@ typedef struct Morvane_CommandInterface {
  */
 
 /* The index "end", stored by Morvane_ContainerGetIndexFromObj. */
-#define MORVANE_INDEX_END ((int) (-2147483647 - 1))
+#define MORVANE_INDEX_END ((Tcl_Size) (-2147483647 - 1))
 
 #define MORVANE_ITERATOR_FLAGS 0x11
 
@@ -195,8 +206,8 @@ struct Morvane_IteratorInterface {
     int flags;
     void (*nextProc)(Morvane_Iterator *it);
     void (*previousProc)(Morvane_Iterator *it);
-    void (*forwardProc)(Morvane_Iterator *it, int count);
-    void (*backwardProc)(Morvane_Iterator *it, int count);
+    void (*forwardProc)(Morvane_Iterator *it, Tcl_Size count);
+    void (*backwardProc)(Morvane_Iterator *it, Tcl_Size count);
     Tcl_Obj *(*readProc)(Morvane_Iterator *it);
     void *writeProc;		/* Reserved: NULL. */
     void (*freeProc)(Morvane_Iterator *it);
@@ -214,7 +225,7 @@ typedef struct Morvane_ContainerInterface {
     int (*existsProc)(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	    Tcl_Obj *keyPtr, int *existsPtr);
     int (*lengthProc)(Tcl_Interp *interp, Tcl_Obj *containerPtr,
-	    int *lengthPtr);
+	    Tcl_Size *lengthPtr);
     Morvane_Iterator *(*beginProc)(Tcl_Interp *interp, Tcl_Obj *containerPtr);
     Morvane_Iterator *(*endProc)(Tcl_Interp *interp, Tcl_Obj *containerPtr);
 } Morvane_ContainerInterface;
@@ -245,8 +256,8 @@ typedef struct Morvane_LazyStructureType {
     ClientData clientData;
     ClientData reserved;	/* Not read by the library. */
     void (*freeProc)(ClientData data);
-    Tcl_Obj *(*getProc)(Tcl_Interp *interp, ClientData data, int index);
-    int (*setProc)(Tcl_Interp *interp, ClientData data, int index,
+    Tcl_Obj *(*getProc)(Tcl_Interp *interp, ClientData data, Tcl_Size index);
+    int (*setProc)(Tcl_Interp *interp, ClientData data, Tcl_Size index,
 	    Tcl_Obj *valuePtr);
 } Morvane_LazyStructureType;
 
@@ -282,11 +293,11 @@ typedef struct Morvane_CoreStubs {
     /* 0 */ void (*morvane_WrongTypeError)(Tcl_Interp *interp,
 	    const Tcl_ObjType *actualTypePtr, const Tcl_ObjType *expectedTypePtr);
     /* 1 */ int (*morvane_GetIndexFromObjStruct)(Tcl_Interp *interp,
-	    Tcl_Obj *objPtr, const void *tablePtr, int offset, const char *msg,
+	    Tcl_Obj *objPtr, const void *tablePtr, Tcl_Size offset, const char *msg,
 	    int flags, int *indexPtr);
-    /* 2 */ int (*morvane_ParseOptions)(Tcl_Interp *interp, int objc,
+    /* 2 */ int (*morvane_ParseOptions)(Tcl_Interp *interp, Tcl_Size objc,
 	    Tcl_Obj *const objv[], const Morvane_Option *optionTable,
-	    const char *msg, int flags, int *argIndexPtr, int *optionFlagsPtr);
+	    const char *msg, int flags, Tcl_Size *argIndexPtr, int *optionFlagsPtr);
     /* 3 */ int (*morvane_IsOpaqueObjType)(Tcl_Interp *interp,
 	    const Tcl_ObjType *typePtr);
     /* 4 */ Morvane_ObjType *(*morvane_ExtendObjType)(const Tcl_ObjType *typePtr);
@@ -324,7 +335,7 @@ typedef struct Morvane_CoreStubs {
     /* 24 */ Morvane_ObjType *(*morvane_InterfaceGetAlternateType)(int slot);
     /* 25 */ Morvane_SlotArray *(*morvane_GenericInterfaces)(void);
     /* 26 */ int (*morvane_InvokeGenericObjInterface)(Tcl_Interp *interp,
-	    Tcl_Obj *genericObjPtr, int slot, int objc, Tcl_Obj *objv[]);
+	    Tcl_Obj *genericObjPtr, int slot, Tcl_Size objc, Tcl_Obj *objv[]);
     /* 27 */ int (*morvane_CreateInterpDataSlot)(const char *name,
 	    Tcl_InterpDeleteProc *deleteProc);
     /* 28 */ void (*morvane_DeleteInterpDataSlot)(int slot);
@@ -383,7 +394,7 @@ typedef struct Morvane_HashAPIStubs {
 typedef struct Morvane_CommandStubs {
     int magic;
     void *hooks;
-    /* 0 */ int (*morvane_InvokeObjv)(Tcl_Interp *interp, int objc,
+    /* 0 */ int (*morvane_InvokeObjv)(Tcl_Interp *interp, Tcl_Size objc,
 	    Tcl_Obj *const objv[], int flags);
     /* 1 */ Tcl_Command (*morvane_NewCommandRecord)(Tcl_ObjCmdProc *objProc,
 	    ClientData objClientData);
@@ -416,25 +427,25 @@ typedef struct Morvane_ContainerStubs {
     int magic;
     void *hooks;
     /* 0 */ int (*morvane_ContainerGetIndexFromObj)(Tcl_Interp *interp,
-	    Tcl_Obj *objPtr, int *indexPtr);
+	    Tcl_Obj *objPtr, Tcl_Size *indexPtr);
     /* 1 */ Tcl_Obj *(*morvane_ContainerObjGet)(Tcl_Interp *interp,
-	    Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[]);
+	    Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[]);
     /* 2 */ int (*morvane_ContainerObjSet)(Tcl_Interp *interp,
-	    Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[],
+	    Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[],
 	    Tcl_Obj *valuePtr);
     /* 3 */ int (*morvane_ContainerObjUnset)(Tcl_Interp *interp,
-	    Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[]);
+	    Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[]);
     /* 4 */ int (*morvane_ContainerObjExists)(Tcl_Interp *interp,
-	    Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[],
+	    Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[],
 	    int *existsPtr);
     /* 5 */ int (*morvane_ContainerObjLength)(Tcl_Interp *interp,
-	    Tcl_Obj *containerPtr, int *lengthPtr);
+	    Tcl_Obj *containerPtr, Tcl_Size *lengthPtr);
 } Morvane_ContainerStubs;
 
 typedef struct Morvane_CurryStubs {
     int magic;
     void *hooks;
-    /* 0 */ Tcl_Obj *(*morvane_NewCurriedObj)(Tcl_Obj *commandPtr, int objc,
+    /* 0 */ Tcl_Obj *(*morvane_NewCurriedObj)(Tcl_Obj *commandPtr, Tcl_Size objc,
 	    Tcl_Obj *const objv[]);
 } Morvane_CurryStubs;
 
@@ -492,13 +503,13 @@ typedef struct Morvane_StructureStubs {
     int magic;
     void *hooks;
     /* 0 */ int (*morvane_DefineStructure)(Tcl_Interp *interp,
-	    Tcl_Obj *nameObj, int numMembers, const char **memberNames,
+	    Tcl_Obj *nameObj, Tcl_Size numMembers, const char **memberNames,
 	    Morvane_LazyStructureType *lazyTypePtr);
     /* 1 */ int (*morvane_DefineStructureObj)(Tcl_Interp *interp,
-	    Tcl_Obj *nameObj, int numMembers, Tcl_Obj *const *memberNameObjs,
+	    Tcl_Obj *nameObj, Tcl_Size numMembers, Tcl_Obj *const *memberNameObjs,
 	    Morvane_LazyStructureType *lazyTypePtr);
     /* 2 */ Tcl_Obj *(*morvane_NewStructureObj)(Tcl_Interp *interp,
-	    Tcl_Obj *typeNameObj, int objc, Tcl_Obj *const *objv);
+	    Tcl_Obj *typeNameObj, Tcl_Size objc, Tcl_Obj *const *objv);
     /* 3 */ Tcl_Obj *(*morvane_NewLazyStructureObj)(Tcl_Interp *interp,
 	    Tcl_Obj *typeNameObj, Morvane_LazyStructureType *lazyTypePtr,
 	    ClientData data);
@@ -510,28 +521,28 @@ typedef struct Morvane_StructureStubs {
 typedef struct Morvane_VectorStubs {
     int magic;
     void *hooks;
-    /* 0 */ Tcl_Obj *(*morvane_NewVectorObj)(int objc, Tcl_Obj *const objv[]);
+    /* 0 */ Tcl_Obj *(*morvane_NewVectorObj)(Tcl_Size objc, Tcl_Obj *const objv[]);
     /* 1 */ Tcl_Obj *(*morvane_VectorObjRange)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int first, int last);
-    /* 2 */ Tcl_Obj *(*morvane_CreateVectorObj)(int objc,
+	    Tcl_Obj *vectorPtr, Tcl_Size first, Tcl_Size last);
+    /* 2 */ Tcl_Obj *(*morvane_CreateVectorObj)(Tcl_Size objc,
 	    Tcl_Obj *const objv[]);
     /* 3 */ int (*morvane_VectorObjAppend)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int objc, Tcl_Obj *const objv[]);
+	    Tcl_Obj *vectorPtr, Tcl_Size objc, Tcl_Obj *const objv[]);
     /* 4 */ Tcl_Obj *(*morvane_VectorObjIndex)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int index);
+	    Tcl_Obj *vectorPtr, Tcl_Size index);
     /* 5 */ int (*morvane_VectorObjGetElements)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int *objcPtr, Tcl_Obj ***objvPtr);
+	    Tcl_Obj *vectorPtr, Tcl_Size *objcPtr, Tcl_Obj ***objvPtr);
     /* 6 */ int (*morvane_VectorObjInsert)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int index, int objc, Tcl_Obj *const objv[]);
+	    Tcl_Obj *vectorPtr, Tcl_Size index, Tcl_Size objc, Tcl_Obj *const objv[]);
     /* 7 */ int (*morvane_VectorObjLength)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int *lengthPtr);
+	    Tcl_Obj *vectorPtr, Tcl_Size *lengthPtr);
     /* 8 */ int (*morvane_VectorObjPrepend)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int objc, Tcl_Obj *const objv[]);
+	    Tcl_Obj *vectorPtr, Tcl_Size objc, Tcl_Obj *const objv[]);
     /* 9 */ int (*morvane_VectorObjReplace)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int first, int count, int objc,
+	    Tcl_Obj *vectorPtr, Tcl_Size first, Tcl_Size count, Tcl_Size objc,
 	    Tcl_Obj *const objv[]);
     /* 10 */ int (*morvane_VectorObjSetElement)(Tcl_Interp *interp,
-	    Tcl_Obj *vectorPtr, int index, Tcl_Obj *valuePtr);
+	    Tcl_Obj *vectorPtr, Tcl_Size index, Tcl_Obj *valuePtr);
 } Morvane_VectorStubs;
 
 /* Packages whose tables have no slots publish the bare header. */
@@ -750,11 +761,11 @@ MORVANE_EXTERN int Morvanehandle_SafeInit(Tcl_Interp *interp);
 MORVANE_EXTERN void Morvane_WrongTypeError(Tcl_Interp *interp,
 	const Tcl_ObjType *actualTypePtr, const Tcl_ObjType *expectedTypePtr);
 MORVANE_EXTERN int Morvane_GetIndexFromObjStruct(Tcl_Interp *interp,
-	Tcl_Obj *objPtr, const void *tablePtr, int offset, const char *msg,
+	Tcl_Obj *objPtr, const void *tablePtr, Tcl_Size offset, const char *msg,
 	int flags, int *indexPtr);
-MORVANE_EXTERN int Morvane_ParseOptions(Tcl_Interp *interp, int objc,
+MORVANE_EXTERN int Morvane_ParseOptions(Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], const Morvane_Option *optionTable, const char *msg,
-	int flags, int *argIndexPtr, int *optionFlagsPtr);
+	int flags, Tcl_Size *argIndexPtr, int *optionFlagsPtr);
 MORVANE_EXTERN int Morvane_IsOpaqueObjType(Tcl_Interp *interp,
 	const Tcl_ObjType *typePtr);
 MORVANE_EXTERN Morvane_ObjType *Morvane_ExtendObjType(
@@ -794,7 +805,7 @@ MORVANE_EXTERN void Morvane_InterfaceSetAlternateType(int slot,
 MORVANE_EXTERN Morvane_ObjType *Morvane_InterfaceGetAlternateType(int slot);
 MORVANE_EXTERN Morvane_SlotArray *Morvane_GenericInterfaces(void);
 MORVANE_EXTERN int Morvane_InvokeGenericObjInterface(Tcl_Interp *interp,
-	Tcl_Obj *genericObjPtr, int slot, int objc, Tcl_Obj *objv[]);
+	Tcl_Obj *genericObjPtr, int slot, Tcl_Size objc, Tcl_Obj *objv[]);
 MORVANE_EXTERN int Morvane_CreateInterpDataSlot(const char *name,
 	Tcl_InterpDeleteProc *deleteProc);
 MORVANE_EXTERN void Morvane_DeleteInterpDataSlot(int slot);
@@ -847,7 +858,7 @@ MORVANE_EXTERN void Morvane_LeaveInterpDomain(ClientData token);
 #define Morvane_InvalidateCompiledCode \
 	(morvaneCommandStubsPtr->morvane_InvalidateCompiledCode)
 #else
-MORVANE_EXTERN int Morvane_InvokeObjv(Tcl_Interp *interp, int objc,
+MORVANE_EXTERN int Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], int flags);
 MORVANE_EXTERN Tcl_Command Morvane_NewCommandRecord(Tcl_ObjCmdProc *objProc,
 	ClientData objClientData);
@@ -908,17 +919,17 @@ MORVANE_EXTERN Morvane_CompareInterface *Morvane_GetCompareInterface(
 	(morvaneContainerStubsPtr->morvane_ContainerObjLength)
 #else
 MORVANE_EXTERN int Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp,
-	Tcl_Obj *objPtr, int *indexPtr);
+	Tcl_Obj *objPtr, Tcl_Size *indexPtr);
 MORVANE_EXTERN Tcl_Obj *Morvane_ContainerObjGet(Tcl_Interp *interp,
-	Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[]);
+	Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[]);
 MORVANE_EXTERN int Morvane_ContainerObjSet(Tcl_Interp *interp,
-	Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[], Tcl_Obj *valuePtr);
+	Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[], Tcl_Obj *valuePtr);
 MORVANE_EXTERN int Morvane_ContainerObjUnset(Tcl_Interp *interp,
-	Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[]);
+	Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[]);
 MORVANE_EXTERN int Morvane_ContainerObjExists(Tcl_Interp *interp,
-	Tcl_Obj *containerPtr, int keyc, Tcl_Obj *const keyv[], int *existsPtr);
+	Tcl_Obj *containerPtr, Tcl_Size keyc, Tcl_Obj *const keyv[], int *existsPtr);
 MORVANE_EXTERN int Morvane_ContainerObjLength(Tcl_Interp *interp,
-	Tcl_Obj *containerPtr, int *lengthPtr);
+	Tcl_Obj *containerPtr, Tcl_Size *lengthPtr);
 #endif
 
 /* Curry */
@@ -926,7 +937,7 @@ MORVANE_EXTERN int Morvane_ContainerObjLength(Tcl_Interp *interp,
 #define Morvane_NewCurriedObj \
 	(morvaneCurryStubsPtr->morvane_NewCurriedObj)
 #else
-MORVANE_EXTERN Tcl_Obj *Morvane_NewCurriedObj(Tcl_Obj *commandPtr, int objc,
+MORVANE_EXTERN Tcl_Obj *Morvane_NewCurriedObj(Tcl_Obj *commandPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 #endif
 
@@ -1047,13 +1058,13 @@ MORVANE_EXTERN Tcl_Obj *Morvane_MapObjGet(Tcl_Interp *interp, Tcl_Obj *mapPtr,
 	(morvaneStructureStubsPtr->morvane_GetLazyStructureData)
 #else
 MORVANE_EXTERN int Morvane_DefineStructure(Tcl_Interp *interp,
-	Tcl_Obj *nameObj, int numMembers, const char **memberNames,
+	Tcl_Obj *nameObj, Tcl_Size numMembers, const char **memberNames,
 	Morvane_LazyStructureType *lazyTypePtr);
 MORVANE_EXTERN int Morvane_DefineStructureObj(Tcl_Interp *interp,
-	Tcl_Obj *nameObj, int numMembers, Tcl_Obj *const *memberNameObjs,
+	Tcl_Obj *nameObj, Tcl_Size numMembers, Tcl_Obj *const *memberNameObjs,
 	Morvane_LazyStructureType *lazyTypePtr);
 MORVANE_EXTERN Tcl_Obj *Morvane_NewStructureObj(Tcl_Interp *interp,
-	Tcl_Obj *typeNameObj, int objc, Tcl_Obj *const *objv);
+	Tcl_Obj *typeNameObj, Tcl_Size objc, Tcl_Obj *const *objv);
 MORVANE_EXTERN Tcl_Obj *Morvane_NewLazyStructureObj(Tcl_Interp *interp,
 	Tcl_Obj *typeNameObj, Morvane_LazyStructureType *lazyTypePtr,
 	ClientData data);
@@ -1087,27 +1098,27 @@ MORVANE_EXTERN ClientData Morvane_GetLazyStructureData(Tcl_Obj *objPtr);
 #define Morvane_VectorObjSetElement \
 	(morvaneVectorStubsPtr->morvane_VectorObjSetElement)
 #else
-MORVANE_EXTERN Tcl_Obj *Morvane_NewVectorObj(int objc, Tcl_Obj *const objv[]);
+MORVANE_EXTERN Tcl_Obj *Morvane_NewVectorObj(Tcl_Size objc, Tcl_Obj *const objv[]);
 MORVANE_EXTERN Tcl_Obj *Morvane_VectorObjRange(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int first, int last);
-MORVANE_EXTERN Tcl_Obj *Morvane_CreateVectorObj(int objc,
+	Tcl_Obj *vectorPtr, Tcl_Size first, Tcl_Size last);
+MORVANE_EXTERN Tcl_Obj *Morvane_CreateVectorObj(Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 MORVANE_EXTERN int Morvane_VectorObjAppend(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int objc, Tcl_Obj *const objv[]);
+	Tcl_Obj *vectorPtr, Tcl_Size objc, Tcl_Obj *const objv[]);
 MORVANE_EXTERN Tcl_Obj *Morvane_VectorObjIndex(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int index);
+	Tcl_Obj *vectorPtr, Tcl_Size index);
 MORVANE_EXTERN int Morvane_VectorObjGetElements(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int *objcPtr, Tcl_Obj ***objvPtr);
+	Tcl_Obj *vectorPtr, Tcl_Size *objcPtr, Tcl_Obj ***objvPtr);
 MORVANE_EXTERN int Morvane_VectorObjInsert(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int index, int objc, Tcl_Obj *const objv[]);
+	Tcl_Obj *vectorPtr, Tcl_Size index, Tcl_Size objc, Tcl_Obj *const objv[]);
 MORVANE_EXTERN int Morvane_VectorObjLength(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int *lengthPtr);
+	Tcl_Obj *vectorPtr, Tcl_Size *lengthPtr);
 MORVANE_EXTERN int Morvane_VectorObjPrepend(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int objc, Tcl_Obj *const objv[]);
+	Tcl_Obj *vectorPtr, Tcl_Size objc, Tcl_Obj *const objv[]);
 MORVANE_EXTERN int Morvane_VectorObjReplace(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int first, int count, int objc, Tcl_Obj *const objv[]);
+	Tcl_Obj *vectorPtr, Tcl_Size first, Tcl_Size count, Tcl_Size objc, Tcl_Obj *const objv[]);
 MORVANE_EXTERN int Morvane_VectorObjSetElement(Tcl_Interp *interp,
-	Tcl_Obj *vectorPtr, int index, Tcl_Obj *valuePtr);
+	Tcl_Obj *vectorPtr, Tcl_Size index, Tcl_Obj *valuePtr);
 #endif
 
 #ifdef __cplusplus

@@ -26,7 +26,7 @@ namespace {
 int
 StringCompare(Tcl_Obj *a, Tcl_Obj *b)
 {
-    int lengthA, lengthB;
+    Tcl_Size lengthA, lengthB;
     const char *bytesA = Tcl_GetStringFromObj(a, &lengthA);
     const char *bytesB = Tcl_GetStringFromObj(b, &lengthB);
     return MorvaneStringOrder(bytesA, lengthA, bytesB, lengthB);
@@ -35,7 +35,7 @@ StringCompare(Tcl_Obj *a, Tcl_Obj *b)
 int
 StringCompareEqual(Tcl_Obj *a, Tcl_Obj *b)
 {
-    int lengthA, lengthB;
+    Tcl_Size lengthA, lengthB;
     const char *bytesA = Tcl_GetStringFromObj(a, &lengthA);
     const char *bytesB = Tcl_GetStringFromObj(b, &lengthB);
     return lengthA == lengthB && std::equal(bytesA, bytesA + lengthA, bytesB);
@@ -57,7 +57,7 @@ StringCompareLess(Tcl_Obj *a, Tcl_Obj *b)
  */
 void
 ListElements(Tcl_Obj *listPtr, morvane::ObjRef &holder, Tcl_Obj *&single,
-	int &objc, Tcl_Obj **&objv)
+	Tcl_Size &objc, Tcl_Obj **&objv)
 {
     if (listPtr->typePtr == morvaneCompareListType) {
 	Tcl_ListObjGetElements(nullptr, listPtr, &objc, &objv);
@@ -77,7 +77,7 @@ ListCompareEqual(Tcl_Obj *a, Tcl_Obj *b)
 {
     morvane::ObjRef holderA, holderB;
     Tcl_Obj *singleA, *singleB, **objvA, **objvB;
-    int objcA, objcB;
+    Tcl_Size objcA, objcB;
     ListElements(a, holderA, singleA, objcA, objvA);
     ListElements(b, holderB, singleB, objcB, objvB);
     if (objcA != objcB) {
@@ -103,7 +103,7 @@ ListCompare(Tcl_Obj *a, Tcl_Obj *b)
 {
     morvane::ObjRef holderA, holderB;
     Tcl_Obj *singleA, *singleB, **objvA, **objvB;
-    int objcA, objcB;
+    Tcl_Size objcA, objcB;
     ListElements(a, holderA, singleA, objcA, objvA);
     ListElements(b, holderB, singleB, objcB, objvB);
     int common = std::min(objcA, objcB);
@@ -133,7 +133,7 @@ Morvane_CompareInterface listComparison = {
 [[noreturn]] void
 NoOperator()
 {
-    Tcl_Panic("Must provide either an equality, or a less than operator");
+    MorvanePanic("Must provide either an equality, or a less than operator");
     std::abort();	/* Not reached: the panic ends the process. */
 }
 
@@ -199,7 +199,7 @@ ConvertToList(Tcl_Interp *interp, Tcl_Obj *objPtr)
 	return true;
     }
     morvane::ObjRef holder;
-    int objc;
+    Tcl_Size objc;
     Tcl_Obj **objv;
     return morvane::GetListOfText(interp, objPtr, holder, &objc, &objv)
 	    == TCL_OK;

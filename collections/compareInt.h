@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_COMPARE
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -7,6 +7,7 @@
  */
 
 #include "collections/compareInt.h"
+#include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
@@ -37,7 +38,7 @@ const morvane::PackageCommand commands[] = {
 extern "C" MORVANE_EXPORT int
 Morvanecompare_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }

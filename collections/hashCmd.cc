@@ -35,7 +35,7 @@ public:
     /* Stores the pairs in list order; the first failure ends the walk. */
     int Store(Tcl_Interp *interp, Tcl_Obj *hashPtr) const
     {
-	for (int i = 0; i < objc_; i += 2) {
+	for (Tcl_Size i = 0; i < objc_; i += 2) {
 	    if (Morvane_HashObjSet(interp, hashPtr, objv_[i], objv_[i + 1])
 		    != TCL_OK) {
 		return TCL_ERROR;
@@ -46,7 +46,7 @@ public:
 
 private:
     morvane::ObjRef list_;
-    int objc_ = 0;
+    Tcl_Size objc_ = 0;
     Tcl_Obj **objv_ = nullptr;
 };
 
@@ -195,7 +195,10 @@ IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
 	mp_clear(&increment);
 	return nullptr;
     }
-    mp_add(&big, &increment, &big);
+    /* Tcl's allocator ends the process before a sum could fail. */
+    if (mp_add(&big, &increment, &big) != MP_OKAY) {
+	MorvanePanic("could not add to a big integer");
+    }
     mp_clear(&increment);
     return Tcl_NewBignumObj(&big);
 }

@@ -27,7 +27,7 @@ AsHashIterator(Morvane_Iterator *it)
 }
 
 int
-HashContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, int *lengthPtr)
+HashContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, Tcl_Size *lengthPtr)
 {
     *lengthPtr = MorvaneHashRecord(containerPtr)->table.numEntries;
     return TCL_OK;

@@ -8,6 +8,7 @@
  */
 
 #include "core/coreInt.h"
+#include "core/tclCompat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -162,7 +163,7 @@ SameObjKey(Tcl_Obj *keyPtr, const char *bytes, int length, Tcl_Obj *otherPtr)
     if (keyPtr == otherPtr) {
 	return true;
     }
-    int otherLength;
+    Tcl_Size otherLength;
     const char *otherBytes = Tcl_GetStringFromObj(otherPtr, &otherLength);
     return length == otherLength
 	    && std::memcmp(bytes, otherBytes, static_cast<size_t>(length)) == 0;
@@ -172,7 +173,7 @@ Morvane_HashEntry *
 ObjFind(Morvane_HashTable *tablePtr, const char *key)
 {
     Tcl_Obj *keyPtr = reinterpret_cast<Tcl_Obj *>(const_cast<char *>(key));
-    int length;
+    Tcl_Size length;
     const char *bytes = Tcl_GetStringFromObj(keyPtr, &length);
     int index = static_cast<int>(HashBytes(bytes, static_cast<size_t>(length)))
 	    & tablePtr->mask;
@@ -189,7 +190,7 @@ Morvane_HashEntry *
 ObjCreate(Morvane_HashTable *tablePtr, const char *key, int *newPtr)
 {
     Tcl_Obj *keyPtr = reinterpret_cast<Tcl_Obj *>(const_cast<char *>(key));
-    int length;
+    Tcl_Size length;
     const char *bytes = Tcl_GetStringFromObj(keyPtr, &length);
     int index = static_cast<int>(HashBytes(bytes, static_cast<size_t>(length)))
 	    & tablePtr->mask;
@@ -250,14 +251,14 @@ ArrayCreate(Morvane_HashTable *tablePtr, const char *key, int *newPtr)
 Morvane_HashEntry *
 BogusFind(Morvane_HashTable *, const char *)
 {
-    Tcl_Panic("called Morvane_FindHashEntry on deleted table");
+    MorvanePanic("called Morvane_FindHashEntry on deleted table");
     return nullptr;
 }
 
 Morvane_HashEntry *
 BogusCreate(Morvane_HashTable *, const char *, int *)
 {
-    Tcl_Panic("called Morvane_CreateHashEntry on deleted table");
+    MorvanePanic("called Morvane_CreateHashEntry on deleted table");
     return nullptr;
 }
 
@@ -272,7 +273,7 @@ EntryIndex(const Morvane_HashTable *tablePtr, const Morvane_HashEntry *hPtr)
 	return WordIndex(tablePtr, static_cast<unsigned int>(
 		reinterpret_cast<uintptr_t>(hPtr->key.oneWordValue)));
     case MORVANE_OBJ_KEYS: {
-	int length;
+	Tcl_Size length;
 	const char *bytes = Tcl_GetStringFromObj(hPtr->key.objPtr, &length);
 	return static_cast<int>(HashBytes(bytes, static_cast<size_t>(length)))
 		& tablePtr->mask;
@@ -356,7 +357,7 @@ Morvane_InitHashTable(Morvane_HashTable *tablePtr, int keyType)
 	break;
     default:
 	if (keyType < MORVANE_OBJ_KEYS) {
-	    Tcl_Panic("Morvane_InitHashTable: unsupported key type %d",
+	    MorvanePanic("Morvane_InitHashTable: unsupported key type %d",
 		    keyType);
 	}
 	tablePtr->findProc = ArrayFind;
@@ -373,7 +374,7 @@ Morvane_DeleteHashEntry(Morvane_HashEntry *entryPtr)
 
     while (*linkPtr != entryPtr) {
 	if (*linkPtr == nullptr) {
-	    Tcl_Panic("malformed bucket chain in Morvane_DeleteHashEntry");
+	    MorvanePanic("malformed bucket chain in Morvane_DeleteHashEntry");
 	}
 	linkPtr = &(*linkPtr)->nextPtr;
     }
@@ -464,7 +465,7 @@ Morvane_HashStats(Morvane_HashTable *tablePtr)
     }
 
     constexpr size_t kSize = 900;
-    char *result = Tcl_Alloc(kSize);
+    char *result = morvane::AllocBytes(kSize);
     size_t used = static_cast<size_t>(std::snprintf(result, kSize,
 	    "%d entries in table, %d buckets\n", tablePtr->numEntries,
 	    tablePtr->numBuckets));
@@ -489,7 +490,7 @@ Morvane_HashStats(Morvane_HashTable *tablePtr)
 int
 Morvanehashapi_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (morvane::InitTclStubs(interp) == nullptr) {
 	return TCL_ERROR;
     }
     return TCL_OK;

@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_HASH
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -140,7 +140,7 @@ DupHashInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 	Morvane_HashEntry *entryPtr = Morvane_CreateHashEntry(&hashPtr->table,
 		srcEntryPtr->key.objPtr, &isNew);
 	if (!isNew) {
-	    Tcl_Panic("Duplicate symbols when copying");
+	    MorvanePanic("Duplicate symbols when copying");
 	}
 	Tcl_Obj *valuePtr =
 		static_cast<Tcl_Obj *>(Morvane_GetHashValue(srcEntryPtr));
@@ -200,10 +200,11 @@ Morvane_ObjType morvaneHashObjType = {
 	DupHashInternalRep,	/* dupIntRepProc */
 	UpdateStringOfHash,	/* updateStringProc */
 	SetHashFromAny,		/* setFromAnyProc */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,				/* isOpaque */
-    {0, nullptr},
+    {0, nullptr}
 };
 
 const Morvane_OpaqueInterface morvaneHashOpaqueInterface = {
@@ -274,7 +275,7 @@ void
 Morvane_SetHashObj(Tcl_Obj *objPtr)
 {
     if (Tcl_IsShared(objPtr)) {
-	Tcl_Panic("Morvane_SetHashObj called with shared object");
+	MorvanePanic("Morvane_SetHashObj called with shared object");
     }
     HoldRecord(objPtr, NewHashRecord());
     Tcl_InvalidateStringRep(objPtr);

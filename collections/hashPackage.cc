@@ -5,6 +5,7 @@
  */
 
 #include "collections/hashInt.h"
+#include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
@@ -47,7 +48,7 @@ const morvane::PackageCommand commands[] = {
 extern "C" int
 Morvanehash_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
 		    == nullptr

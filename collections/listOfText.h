@@ -25,11 +25,11 @@ namespace morvane {
  */
 inline int
 GetListOfText(Tcl_Interp *interp, Tcl_Obj *objPtr, ObjRef &holder,
-	int *objcPtr, Tcl_Obj ***objvPtr)
+	Tcl_Size *objcPtr, Tcl_Obj ***objvPtr)
 {
     if (objPtr->typePtr != nullptr
 	    && Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr)) {
-	int length;
+	Tcl_Size length;
 	const char *bytes = Tcl_GetStringFromObj(objPtr, &length);
 	objPtr = Tcl_NewStringObj(bytes, length);
 	holder.Reset(objPtr);
@@ -44,7 +44,7 @@ GetListOfText(Tcl_Interp *interp, Tcl_Obj *objPtr, ObjRef &holder,
  */
 inline int
 GetPairListOfText(Tcl_Interp *interp, Tcl_Obj *objPtr, ObjRef &holder,
-	int *objcPtr, Tcl_Obj ***objvPtr)
+	Tcl_Size *objcPtr, Tcl_Obj ***objvPtr)
 {
     if (GetListOfText(interp, objPtr, holder, objcPtr, objvPtr) != TCL_OK) {
 	return TCL_ERROR;

@@ -48,7 +48,7 @@ public:
     int Read(Tcl_Interp *interp, Tcl_Obj *listPtr)
     {
 	morvane::ObjRef holder;
-	int objc;
+	Tcl_Size objc;
 	Tcl_Obj **objv;
 	if (morvane::GetPairListOfText(interp, listPtr, holder, &objc, &objv)
 		!= TCL_OK) {

@@ -14,7 +14,7 @@
 namespace {
 
 int
-MapContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, int *lengthPtr)
+MapContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, Tcl_Size *lengthPtr)
 {
     *lengthPtr = MorvaneMapRecord(containerPtr)->count;
     return TCL_OK;

@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_MAP
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 #include <cstdint>
 

@@ -146,10 +146,11 @@ Morvane_ObjType morvaneMapObjType = {
 	DupMapInternalRep,	/* dupIntRepProc */
 	UpdateStringOfMap,	/* updateStringProc */
 	SetMapFromAny,		/* setFromAnyProc */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,				/* isOpaque */
-    {0, nullptr},
+    {0, nullptr}
 };
 
 } // extern "C"
@@ -255,7 +256,7 @@ void
 Morvane_SetMapObj(Tcl_Obj *objPtr)
 {
     if (Tcl_IsShared(objPtr)) {
-	Tcl_Panic("Morvane_SetMapObj called with shared object");
+	MorvanePanic("Morvane_SetMapObj called with shared object");
     }
     FreeOldInternalRep(objPtr);
     Tcl_InvalidateStringRep(objPtr);

@@ -38,7 +38,7 @@ public:
 	    *orderPtr = prefix_ < node->keyPrefix ? -1 : 1;
 	    return TCL_OK;
 	}
-	int length;
+	Tcl_Size length;
 	const char *bytes = Tcl_GetStringFromObj(node->key, &length);
 	*orderPtr = BytesOrder(bytes_, length_, bytes, length);
 	return TCL_OK;
@@ -68,7 +68,7 @@ private:
     }
 
     const char *bytes_;
-    int length_;
+    Tcl_Size length_;
     uint64_t prefix_;
 };
 
@@ -90,7 +90,7 @@ public:
 
     int Compare(const Morvane_MapNode *node, int *orderPtr) const
     {
-	int length;
+	Tcl_Size length;
 	const char *bytes = Tcl_GetStringFromObj(node->key, &length);
 	*orderPtr = Order(bytes_, length_, bytes, length);
 	return TCL_OK;
@@ -153,7 +153,7 @@ private:
     }
 
     const char *bytes_;
-    int length_;
+    Tcl_Size length_;
 };
 
 /*

@@ -5,6 +5,7 @@
  */
 
 #include "collections/mapInt.h"
+#include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
@@ -35,7 +36,7 @@ const morvane::PackageCommand commands[] = {
 extern "C" MORVANE_EXPORT int
 Morvanemap_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCompareStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitContainerStubs(interp, "0.1", 0) == nullptr) {

@@ -21,7 +21,7 @@ namespace {
 #define MAP_ASSERT(condition)						\
     do {								\
 	if (!(condition)) {						\
-	    Tcl_Panic("assertion \"" #condition "\" failed");		\
+	    MorvanePanic("assertion \"" #condition "\" failed");		\
 	}								\
     } while (0)
 
@@ -30,7 +30,7 @@ void
 LinkPanic(const char *message)
 {
     std::fflush(stdout);
-    Tcl_Panic("%s", message);
+    MorvanePanic("%s", message);
 }
 
 inline bool
@@ -66,7 +66,7 @@ public:
     /* The prefix word a new node with the key keeps. */
     uint64_t Prefix()
     {
-	int length;
+	Tcl_Size length;
 	const char *bytes = Tcl_GetStringFromObj(keyPtr_, &length);
 	return MorvaneStringPrefix(bytes, length);
     }
@@ -85,7 +85,7 @@ public:
 	    *orderPtr = prefix_ < node->keyPrefix ? -1 : 1;
 	    return TCL_OK;
 	}
-	int nodeLength;
+	Tcl_Size nodeLength;
 	const char *nodeBytes = Tcl_GetStringFromObj(node->key, &nodeLength);
 	*orderPtr = MorvaneStringOrder(bytes_, length_, nodeBytes, nodeLength);
 	return TCL_OK;
@@ -97,7 +97,7 @@ private:
     bool byInterface_ = false;
     const Tcl_ObjType *interfaceType_ = nullptr;
     const char *bytes_ = nullptr;
-    int length_ = 0;
+    Tcl_Size length_ = 0;
     uint64_t prefix_ = 0;
 };
 
@@ -594,7 +594,7 @@ MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c)
     } else if (greatGrandParent->right == grandParent) {
 	link = &greatGrandParent->right;
     } else {
-	Tcl_Panic("grand parent not child of great grand parent");
+	MorvanePanic("grand parent not child of great grand parent");
 	return nullptr;
     }
 

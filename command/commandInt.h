@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_COMMAND
 #include "morvane.h"
+#include "core/tclCompat.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
 

@@ -80,7 +80,7 @@ RecordOf(Tcl_Obj *objPtr)
 {
     CommandObjRecord *recPtr = RecordInWord(objPtr);
     if (recPtr && objPtr->internalRep.twoPtrValue.ptr2 != nullptr) {
-	Tcl_Panic("\"cmdName\" type has been extended");
+	MorvanePanic("\"cmdName\" type has been extended");
     }
     return recPtr;
 }
@@ -227,7 +227,7 @@ DispatcherInterpDeleted(ClientData clientData, Tcl_Interp *)
 {
     Command *cmdPtr = static_cast<Command *>(clientData);
     if (cmdPtr) {
-	cmdPtr->flags |= CMD_IS_DELETED;
+	cmdPtr->flags |= CMD_DYING;
 	cmdPtr->cmdEpoch++;
 	Morvane_ReleaseCommandRecord(reinterpret_cast<Tcl_Command>(cmdPtr));
     }
@@ -348,7 +348,7 @@ DupCommandObjInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 	dupPtr->typePtr = typePtr;
     }
     if (!StillSaved(srcPtr, recPtr)) {
-	Tcl_Panic("object changed while duplicating");
+	MorvanePanic("object changed while duplicating");
     }
     Attach(srcPtr, recPtr);
     if (typePtr && dupPtr->typePtr == typePtr) {
@@ -462,7 +462,7 @@ CommandObjGetInterface(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
     Detach(objPtr, recPtr);
     void *interfacePtr = Morvane_InterfaceGetFromObj(interp, objPtr, slot);
     if (!StillSaved(objPtr, recPtr)) {
-	Tcl_Panic("object changed while getting interface");
+	MorvanePanic("object changed while getting interface");
     }
     Attach(objPtr, recPtr);
     return interfacePtr;
@@ -535,7 +535,7 @@ InvokeSplitName(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_DecrRefCount(listPtr);
 	return -1;
     }
-    int wordc;
+    Tcl_Size wordc;
     Tcl_Obj **wordv;
     Tcl_ListObjGetElements(nullptr, listPtr, &wordc, &wordv);
     Tcl_NRAddCallback(interp, ReleaseWordsDone, listPtr, nullptr, nullptr,

@@ -8,6 +8,7 @@
  */
 
 #include "commandInt.h"
+#include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "container/objRef.h"
@@ -121,7 +122,8 @@ extern "C" {
  *	Each word holds one more reference for the duration of the call.
  */
 int
-Morvane_InvokeObjv(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int)
+Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	int)
 {
     if (interp == nullptr || objc < 1) {
 	return TCL_ERROR;		/* Nothing to call, or nowhere. */
@@ -148,7 +150,7 @@ Morvane_InvokeObjv(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int)
     if (result == TCL_ERROR) {
 	Tcl_Obj *listPtr = Tcl_NewListObj(objc, objv);
 	Tcl_IncrRefCount(listPtr);
-	int length;
+	Tcl_Size length;
 	const char *command = Tcl_GetStringFromObj(listPtr, &length);
 	Tcl_AddObjErrorInfo(interp, "\n    while invoking\n\"", -1);
 	Tcl_AddObjErrorInfo(interp, command, length);
@@ -188,7 +190,7 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
     }
     int count = 1;
     for (int i = 2; i < objc; i++) {
-	int length;
+	Tcl_Size length;
 	if (Tcl_ListObjLength(interp, objv[i], &length) != TCL_OK) {
 	    return TCL_ERROR;
 	}
@@ -199,7 +201,7 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
     int n = 0;
     wordv[n++] = commandPtr;
     for (int i = 2; i < objc; i++) {
-	int length;
+	Tcl_Size length;
 	Tcl_Obj **elements;
 	Tcl_ListObjGetElements(nullptr, objv[i], &length, &elements);
 	for (int j = 0; j < length; j++) {
@@ -229,7 +231,7 @@ Morvane_NewCommandRecord(Tcl_ObjCmdProc *objProc, ClientData objClientData)
     cmdPtr->cmdEpoch = 1;
     cmdPtr->objProc = objProc;
     cmdPtr->objClientData = objClientData;
-    cmdPtr->proc = TclInvokeObjectCommand;
+    cmdPtr->proc = MORVANE_OBJ_COMMAND_STRING_PROC;
     cmdPtr->clientData = &freePtr->frameInfo;
     return reinterpret_cast<Tcl_Command>(cmdPtr);
 }
@@ -291,7 +293,7 @@ const morvane::PackageCommand commands[] = {
 int
 Morvanecommand_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }

@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_CURRY
 #include "morvane.h"
+#include "core/tclCompat.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
 #include "core/valueRep.h"
@@ -47,8 +48,9 @@ Morvane_ObjType curriedType = {
 	FreeCurriedInternalRep,	/* Drops the value's count on the record. */
 	DupCurriedInternalRep,	/* The copy shares the record. */
 	UpdateStringOfCurried,	/* The generated name, registered. */
-	SetCurriedFromAny	/* Refuses: names lead back through the
+	SetCurriedFromAny,	/* Refuses: names lead back through the
 				 * opaque registry only. */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,
@@ -286,7 +288,8 @@ extern "C" {
  *	that currying never nests; else commandPtr itself) followed by objv.
  */
 Tcl_Obj *
-Morvane_NewCurriedObj(Tcl_Obj *commandPtr, int objc, Tcl_Obj *const objv[])
+Morvane_NewCurriedObj(Tcl_Obj *commandPtr, Tcl_Size objc,
+	Tcl_Obj *const objv[])
 {
     Curried *curriedPtr;
     if (commandPtr->typePtr == curriedObjType) {
@@ -341,7 +344,7 @@ const morvane::PackageCommand commands[] = {
 int
 Morvanecurry_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;

@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_GENERIC
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 /*
  * Made with new (not Tcl_Alloc, which hides small blocks from the

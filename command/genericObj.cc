@@ -123,7 +123,8 @@ Morvane_ObjType morvaneGenericObjType = {
 	FreeGenericInternalRep,		/* freeIntRepProc */
 	DupGenericInternalRep,		/* dupIntRepProc */
 	UpdateStringOfGeneric,		/* updateStringProc */
-	SetGenericFromAny		/* setFromAnyProc */
+	SetGenericFromAny,		/* setFromAnyProc */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,					/* isOpaque */
@@ -227,7 +228,7 @@ Morvane_InvokeGenericObjInterface(Tcl_Interp *interp, Tcl_Obj *genericObjPtr,
 	return TCL_ERROR;
     }
     if (objv[0] || objv[1]) {
-	Tcl_Panic("No space left in object array");
+	MorvanePanic("No space left in object array");
     }
     Tcl_Obj *commandPtr = static_cast<Tcl_Obj *>(
 	    Morvane_InterfaceArrayGet(nullptr, &recordPtr->commands, slot));

@@ -8,6 +8,7 @@
  */
 
 #include "genericInt.h"
+#include "core/tclCompat.h"
 #include "core/subCommand.h"
 #include "core/valueRep.h"
 #include "core/packageCommands.h"
@@ -168,7 +169,7 @@ Morvanegeneric_Init(Tcl_Interp *interp)
 {
     static morvane::Once processOnce;
 
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;

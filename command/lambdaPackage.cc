@@ -17,6 +17,7 @@
 
 #define MORVANE_BUILD_LAMBDA
 #include "morvane.h"
+#include "core/tclCompat.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
 #include "core/valueRep.h"
@@ -60,8 +61,9 @@ Morvane_ObjType lambdaType = {
 	FreeLambdaInternalRep,	/* Drops the value's count on the record. */
 	DupLambdaInternalRep,	/* The copy shares the record. */
 	UpdateStringOfLambda,	/* The generated name, registered. */
-	SetLambdaFromAny	/* Refuses: names lead back through the
+	SetLambdaFromAny,	/* Refuses: names lead back through the
 				 * opaque registry only. */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,
@@ -411,7 +413,7 @@ const morvane::PackageCommand commands[] = {
 int
 Morvanelambda_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;

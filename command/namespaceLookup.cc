@@ -55,7 +55,7 @@ WhichFront(ClientData clientData, Tcl_Interp *interp, int objc,
 {
     bool commandLookup = objc == 2;
     if (objc == 3) {
-	int length;
+	Tcl_Size length;
 	const char *option = Tcl_GetStringFromObj(objv[1], &length);
 	commandLookup = length >= 2
 		&& std::strncmp(option, "-command", length) == 0;

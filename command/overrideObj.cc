@@ -190,7 +190,8 @@ Morvane_ObjType morvaneOverrideObjType = {
 	FreeOverrideInternalRep,	/* freeIntRepProc */
 	DupOverrideInternalRep,		/* dupIntRepProc */
 	UpdateStringOfOverride,		/* updateStringProc */
-	SetOverrideFromAny		/* setFromAnyProc */
+	SetOverrideFromAny,		/* setFromAnyProc */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,					/* isOpaque */
@@ -253,7 +254,7 @@ MorvaneReleaseOverride(Override *overridePtr)
     }
     if (overridePtr->newerPtr || overridePtr->olderPtr
 	    || overridePtr->originalPtr) {
-	Tcl_Panic("Override structure has not been cleaned up properly");
+	MorvanePanic("Override structure has not been cleaned up properly");
     }
     delete overridePtr;
 }

@@ -7,6 +7,7 @@
  */
 
 #include "overrideInt.h"
+#include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
@@ -29,7 +30,7 @@ FindCommand(Tcl_Interp *interp, Tcl_Obj *namePtr)
 {
     Tcl_Command command = Tcl_GetCommandFromObj(interp, namePtr);
     if (command == nullptr
-	    || (reinterpret_cast<Command *>(command)->flags & CMD_IS_DELETED)) {
+	    || (reinterpret_cast<Command *>(command)->flags & CMD_DYING)) {
 	command = nullptr;
 	Tcl_AppendResult(interp, "invalid command name \"",
 		Tcl_GetString(namePtr), "\"", nullptr);
@@ -180,7 +181,7 @@ Morvaneoverride_Init(Tcl_Interp *interp)
 {
     static morvane::Once processOnce;
 
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCommandStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;

@@ -92,7 +92,7 @@ CallNewest(Command *cmdPtr, Tcl_Interp *interp, int objc,
 {
     Original *originalPtr = MorvaneFindOriginal(cmdPtr);
     if (originalPtr == nullptr) {
-	Tcl_Panic("Original pointer is NULL");
+	MorvanePanic("Original pointer is NULL");
     }
     return MorvaneCallReplacement(originalPtr->newestPtr, interp, objc, objv);
 }
@@ -186,8 +186,7 @@ TakeOver(Tcl_Interp *interp, Command *cmdPtr)
 
     /* A string command's adaptor reads the procedure from its client data:
      * let the copy find the saved one. */
-    originalPtr->savedIsString = cmdPtr->objProc == TclInvokeStringCommand
-	    && cmdPtr->objClientData == cmdPtr;
+    originalPtr->savedIsString = MorvaneIsStringCommand(cmdPtr);
     if (originalPtr->savedIsString) {
 	originalPtr->saved.objClientData = &originalPtr->saved;
     }
@@ -199,7 +198,7 @@ TakeOver(Tcl_Interp *interp, Command *cmdPtr)
     cmdPtr->cmdEpoch++;
     cmdPtr->compileProc = nullptr;
     cmdPtr->nreProc = nullptr;
-    cmdPtr->proc = TclInvokeObjectCommand;
+    cmdPtr->proc = MORVANE_OBJ_COMMAND_STRING_PROC;
     cmdPtr->clientData = cmdPtr;
     switch (originalPtr->kind) {
     case OVERRIDE_PLAIN:
@@ -284,7 +283,7 @@ UnlinkStack(Override *overridePtr)
 	overridePtr = olderPtr;
     }
     if (originalPtr == nullptr) {
-	Tcl_Panic("Original pointer is NULL");
+	MorvanePanic("Original pointer is NULL");
     }
     return originalPtr;
 }

@@ -92,7 +92,7 @@ Morvane_LengthObjCmd(ClientData, Tcl_Interp *interp, int objc,
     }
     Tcl_WideInt total = 0;
     for (int i = 1; i < objc; i++) {
-	int length;
+	Tcl_Size length;
 	if (Morvane_ContainerObjLength(interp, objv[i], &length) != TCL_OK) {
 	    return TCL_ERROR;
 	}

@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_CONTAINER
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 /* Process-wide, set once by the first Morvanecontainer_Init. */
 extern int morvaneContainerSlot;

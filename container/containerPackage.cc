@@ -8,6 +8,7 @@
  */
 
 #include "containerInt.h"
+#include "core/tclCompat.h"
 #include "loopCompile.h"
 #include "core/once.h"
 #include "core/safeInit.h"
@@ -48,7 +49,7 @@ const morvane::PackageCommand commands[] = {
 extern "C" int
 Morvanecontainer_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }

@@ -78,10 +78,13 @@ GenericContainerExists(Tcl_Interp *interp, Tcl_Obj *genericPtr,
 
 int
 GenericContainerLength(Tcl_Interp *interp, Tcl_Obj *genericPtr,
-	int *lengthPtr)
+	Tcl_Size *lengthPtr)
 {
-    return IntegerResult(interp,
-	    InvokeMethod(interp, genericPtr, "length", nullptr, nullptr),
+    int code = InvokeMethod(interp, genericPtr, "length", nullptr, nullptr);
+    if (code != TCL_OK) {
+	return code;
+    }
+    return morvane::GetSizeFromObj(interp, Tcl_GetObjResult(interp),
 	    lengthPtr);
 }
 

@@ -15,7 +15,7 @@ namespace morvane {
 
 /* Resolves index against length; false when it is out of range. */
 inline bool
-ResolveIndex(int index, int length, int *resolvedPtr)
+ResolveIndex(Tcl_Size index, Tcl_Size length, Tcl_Size *resolvedPtr)
 {
     if (index == MORVANE_INDEX_END) {
 	index = length - 1;
@@ -34,7 +34,7 @@ ResolveIndex(int index, int length, int *resolvedPtr)
 
 /* Whether the key exists: "end" always does, even in an empty container. */
 inline bool
-IndexExists(int index, int length)
+IndexExists(Tcl_Size index, Tcl_Size length)
 {
     return index == MORVANE_INDEX_END || (index >= -length && index < length);
 }

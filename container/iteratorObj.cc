@@ -32,7 +32,7 @@ FreeIteratorInternalRep(Tcl_Obj *objPtr)
 void
 DupIteratorInternalRep(Tcl_Obj *, Tcl_Obj *)
 {
-    Tcl_Panic("Duplication of iterator not yet supported");
+    MorvanePanic("Duplication of iterator not yet supported");
 }
 
 void
@@ -62,8 +62,9 @@ Morvane_ObjType morvaneIteratorObjType = {
 	DupIteratorInternalRep,		/* Panics: iterators are not shared. */
 	UpdateStringOfIterator,		/* The generated name. */
 	SetIteratorFromAny,		/* Refuses: no value becomes one. */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,
-    {0, nullptr},
+    {0, nullptr}
 };

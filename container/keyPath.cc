@@ -67,8 +67,8 @@ public:
     }
 
     /* Steps down through keyc keys; false on failure. */
-    bool Descend(int keyc, Tcl_Obj *const keyv[]) {
-	for (int i = 0; i < keyc; i++) {
+    bool Descend(Tcl_Size keyc, Tcl_Obj *const keyv[]) {
+	for (Tcl_Size i = 0; i < keyc; i++) {
 	    Tcl_Obj *elementPtr = Get(keyv[i]);
 	    if (elementPtr == nullptr) {
 		return false;
@@ -102,7 +102,7 @@ private:
 
 /* The element at the end of a key path of any length, borrowed. */
 [[gnu::noinline]] Tcl_Obj *
-ElementAtPath(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+ElementAtPath(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Size keyc,
 	Tcl_Obj *const keyv[])
 {
     KeyPath path(interp, containerPtr);
@@ -134,7 +134,7 @@ ApplyToKey(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Obj *keyPtr,
 /* Walks all keys but the last, then applies the operation to the last. */
 template <typename Proc, typename... Args>
 [[gnu::noinline]] int
-ApplyAtPath(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+ApplyAtPath(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Size keyc,
 	Tcl_Obj *const keyv[], Proc Interface::*procPtr, const char *method,
 	Args... args)
 {
@@ -149,7 +149,7 @@ ApplyAtPath(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
 /* The same; a single key, the common case, needs no walk. */
 template <typename Proc, typename... Args>
 inline int
-ApplyToLastKey(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+ApplyToLastKey(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Size keyc,
 	Tcl_Obj *const keyv[], Proc Interface::*procPtr, const char *method,
 	Args... args)
 {
@@ -182,23 +182,23 @@ extern "C" {
 /*
  * Morvane_ContainerGetIndexFromObj --
  *
- *	Reads an index: any integer within the range of an int (negative
+ *	Reads an index: any integer within the range of Tcl_Size (negative
  *	ones count from the end), "end" and its prefixes, stored as
- *	MORVANE_INDEX_END, and end-N, end+N, M+N and M-N, stored as the int
- *	that names the same element (indexForm.h). Integers beyond the range
- *	of an int are no index, so that 4294967295 never reads as -1 (the
- *	last element) nor 2147483648 as "end", as they would through Tcl's
- *	wrapping int reading.
+ *	MORVANE_INDEX_END, and end-N, end+N, M+N and M-N, stored as the
+ *	number that names the same element (indexForm.h). Integers beyond
+ *	that range are no index, so that in 8.6 4294967295 never reads as -1
+ *	(the last element) nor 2147483648 as "end", as they would through
+ *	Tcl's wrapping int reading.
  */
 int
 Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
-	int *indexPtr)
+	Tcl_Size *indexPtr)
 {
     /* Most keys are integers already: those are read without a call. */
     if (objPtr->typePtr == morvaneIntObjType
-	    && objPtr->internalRep.longValue >= INT_MIN
-	    && objPtr->internalRep.longValue <= INT_MAX) {
-	*indexPtr = static_cast<int>(objPtr->internalRep.longValue);
+	    && objPtr->internalRep.wideValue >= morvane::kIndexMin
+	    && objPtr->internalRep.wideValue <= morvane::kIndexMax) {
+	*indexPtr = static_cast<Tcl_Size>(objPtr->internalRep.wideValue);
 	return TCL_OK;
     }
     morvane::IndexForm form;
@@ -217,7 +217,7 @@ Morvane_ContainerGetIndexFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
  *	A single key, the common case, needs no walk.
  */
 Tcl_Obj *
-Morvane_ContainerObjGet(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+Morvane_ContainerObjGet(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Size keyc,
 	Tcl_Obj *const keyv[])
 {
     if (keyc == 1) {
@@ -227,7 +227,7 @@ Morvane_ContainerObjGet(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
 }
 
 int
-Morvane_ContainerObjSet(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
+Morvane_ContainerObjSet(Tcl_Interp *interp, Tcl_Obj *containerPtr, Tcl_Size keyc,
 	Tcl_Obj *const keyv[], Tcl_Obj *valuePtr)
 {
     return ApplyToLastKey(interp, containerPtr, keyc, keyv,
@@ -236,7 +236,7 @@ Morvane_ContainerObjSet(Tcl_Interp *interp, Tcl_Obj *containerPtr, int keyc,
 
 int
 Morvane_ContainerObjUnset(Tcl_Interp *interp, Tcl_Obj *containerPtr,
-	int keyc, Tcl_Obj *const keyv[])
+	Tcl_Size keyc, Tcl_Obj *const keyv[])
 {
     return ApplyToLastKey(interp, containerPtr, keyc, keyv,
 	    &Interface::unsetProc, "unset");
@@ -249,7 +249,7 @@ Morvane_ContainerObjUnset(Tcl_Interp *interp, Tcl_Obj *containerPtr,
  */
 int
 Morvane_ContainerObjExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
-	int keyc, Tcl_Obj *const keyv[], int *existsPtr)
+	Tcl_Size keyc, Tcl_Obj *const keyv[], int *existsPtr)
 {
     return ApplyToLastKey(interp, containerPtr, keyc, keyv,
 	    &Interface::existsProc, "exists", existsPtr);
@@ -257,7 +257,7 @@ Morvane_ContainerObjExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 
 int
 Morvane_ContainerObjLength(Tcl_Interp *interp, Tcl_Obj *containerPtr,
-	int *lengthPtr)
+	Tcl_Size *lengthPtr)
 {
     Morvane_ContainerInterface *interfacePtr =
 	    MorvaneContainerOf(interp, containerPtr);
@@ -265,7 +265,7 @@ Morvane_ContainerObjLength(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	return TCL_ERROR;
     }
     if (interfacePtr->lengthProc == nullptr) {
-	Tcl_Panic("Morvane_ContainerObjLength: container does not provide length");
+	MorvanePanic("Morvane_ContainerObjLength: container does not provide length");
     }
     return interfacePtr->lengthProc(interp, containerPtr, lengthPtr)
 	    ? TCL_ERROR : TCL_OK;

@@ -35,9 +35,9 @@ Tcl_Obj *
 ListIteratorRead(Morvane_Iterator *it)
 {
     ListIterator *listIt = ListIteratorOf(it);
-    int index = listIt->position.index;
+    Tcl_Size index = listIt->position.index;
     if (index < 0 || index >= listIt->position.length) {
-	Tcl_Panic("ListIteratorRead: failed to get list elements");
+	MorvanePanic("ListIteratorRead: failed to get list elements");
     }
     return listIt->elements[index];
 }
@@ -70,7 +70,8 @@ const Morvane_IteratorInterface listIteratorInterface = {
 Tcl_Obj *
 ListContainerGet(Tcl_Interp *interp, Tcl_Obj *listPtr, Tcl_Obj *keyPtr)
 {
-    int index, objc;
+    Tcl_Size objc;
+    Tcl_Size index;
     Tcl_Obj **objv;
 
     if (Morvane_ContainerGetIndexFromObj(interp, keyPtr, &index) != TCL_OK
@@ -101,7 +102,8 @@ int
 ListContainerExists(Tcl_Interp *interp, Tcl_Obj *listPtr, Tcl_Obj *keyPtr,
 	int *existsPtr)
 {
-    int index, length;
+    Tcl_Size length;
+    Tcl_Size index;
 
     if (Morvane_ContainerGetIndexFromObj(interp, keyPtr, &index) != TCL_OK
 	    || Tcl_ListObjLength(interp, listPtr, &length) != TCL_OK) {
@@ -112,7 +114,7 @@ ListContainerExists(Tcl_Interp *interp, Tcl_Obj *listPtr, Tcl_Obj *keyPtr,
 }
 
 int
-ListContainerLength(Tcl_Interp *interp, Tcl_Obj *listPtr, int *lengthPtr)
+ListContainerLength(Tcl_Interp *interp, Tcl_Obj *listPtr, Tcl_Size *lengthPtr)
 {
     return Tcl_ListObjLength(interp, listPtr, lengthPtr);
 }
@@ -120,7 +122,7 @@ ListContainerLength(Tcl_Interp *interp, Tcl_Obj *listPtr, int *lengthPtr)
 Morvane_Iterator *
 ListContainerBegin(Tcl_Interp *interp, Tcl_Obj *listPtr)
 {
-    int length;
+    Tcl_Size length;
     Tcl_Obj **elements;
 
     if (Tcl_ListObjGetElements(interp, listPtr, &length, &elements)

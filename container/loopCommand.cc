@@ -15,7 +15,7 @@
 #include "objRef.h"
 #include "core/recordAlloc.h"
 
-#include <tclInt.h>
+#include "core/tclPrivate.h"
 
 #include <cstring>
 #include <new>
@@ -60,6 +60,7 @@ const Tcl_ObjType walkObjType = {
     DupWalkInternalRep,		/* The copy is no walk. */
     UpdateStringOfWalk,		/* Empty. */
     nullptr,			/* Never made from another value. */
+    TCL_OBJTYPE_V0
 };
 
 /*
@@ -115,7 +116,7 @@ CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	return false;
     }
     if (withIndex >= 0) {
-	int varc;
+	Tcl_Size varc;
 	Tcl_Obj **varv;
 	if (Tcl_ListObjGetElements(nullptr, objv[3], &varc, &varv) != TCL_OK
 		|| varc != 1 + withIndex) {
@@ -158,7 +159,7 @@ struct LoopState {
     morvane::ObjRef chunk;	/* The chunk being walked. */
     Tcl_Obj **elements = nullptr; /* Its elements. */
     int next = 0;		/* Slot of the next element. */
-    int slots = 0;		/* Slots in the chunk. */
+    Tcl_Size slots = 0;		/* Slots in the chunk. */
     morvane::LoopVar valueVar;
     morvane::LoopVar indexVar;	/* No name without an index variable. */
     morvane::ObjRef body;
@@ -278,7 +279,7 @@ LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "varNameList object body");
 	return TCL_ERROR;
     }
-    int varc;
+    Tcl_Size varc;
     Tcl_Obj **varv;
     if (Tcl_ListObjGetElements(interp, objv[1], &varc, &varv) != TCL_OK) {
 	return TCL_ERROR;

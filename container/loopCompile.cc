@@ -38,6 +38,7 @@
  */
 
 #include "loopCompile.h"
+#include "core/tclCompat.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ const char kNext[] = "\xC0\x80loop next";
 bool
 IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr)
 {
-    int length;
+    Tcl_Size length;
     const char *word = Tcl_GetStringFromObj(wordPtr, &length);
     if (length < 2 || word[0] != '\xC0' || word[1] != '\x80') {
 	return false;
@@ -77,9 +78,9 @@ IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr)
 
 } // namespace morvane
 
-#if TCL_MAJOR_VERSION == 8 && TCL_MINOR_VERSION == 6
+#if MORVANE_TCL86
 
-#include <tclInt.h>
+#include "core/tclPrivate.h"
 #include <tclCompile.h>
 
 namespace morvane {
@@ -424,7 +425,7 @@ FindForeachShape(CompileEnv *envPtr, int first, int auxIndex, int rangeIndex,
     if (literal >= envPtr->literalArrayNext) {
 	return false;
     }
-    int length;
+    Tcl_Size length;
     Tcl_GetStringFromObj(envPtr->literalArrayPtr[literal].objPtr, &length);
     shapePtr->step = step;
     return length == 0;
@@ -519,7 +520,7 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
 	    TclGetOriginalCommand(reinterpret_cast<Tcl_Command>(cmdPtr));
     Tcl_GetCommandFullName(interp, originalPtr ? originalPtr
 	    : reinterpret_cast<Tcl_Command>(cmdPtr), namePtr);
-    int nameLength;
+    Tcl_Size nameLength;
     const char *name = Tcl_GetStringFromObj(namePtr, &nameLength);
     int nameLiteral = Literal(envPtr, name, nameLength);
     Tcl_DecrRefCount(namePtr);

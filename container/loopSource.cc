@@ -10,8 +10,6 @@
 #include "core/sharedList.h"
 #include "core/walkInterface.h"
 
-#include <tclInt.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -24,7 +22,7 @@ namespace {
 inline Tcl_Obj **
 ListElements(Tcl_Obj *listPtr)
 {
-    return &ListBlock(listPtr)->elements;
+    return BlockElements(ListBlock(listPtr));
 }
 
 /*
@@ -35,6 +33,9 @@ ListElements(Tcl_Obj *listPtr)
 inline Tcl_Obj *
 PrivateList(Tcl_Obj *listPtr)
 {
+    if (!WholeBlock(listPtr)) {
+	return Tcl_DuplicateObj(listPtr);	/* A range of its block. */
+    }
     return NewListOnBlock(ListBlock(listPtr), morvaneListObjType);
 }
 
@@ -60,6 +61,20 @@ StoreInt(Tcl_Obj **slotPtr, int value)
 	return;
     }
     *slotPtr = Tcl_NewIntObj(value);
+    Tcl_IncrRefCount(*slotPtr);
+    Tcl_DecrRefCount(objPtr);
+}
+
+/* The same for a position, which may be wider than an int in 9.0. */
+inline void
+StoreIndex(Tcl_Obj **slotPtr, Tcl_Size value)
+{
+    Tcl_Obj *objPtr = *slotPtr;
+    if (objPtr->refCount == 1) {
+	SetSizeObj(objPtr, value);
+	return;
+    }
+    *slotPtr = NewSizeObj(value);
     Tcl_IncrRefCount(*slotPtr);
     Tcl_DecrRefCount(objPtr);
 }
@@ -118,7 +133,7 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
     } else if (walkPtr && walkPtr->frozenWhileWalked) {
 	/* Read once; the iterator, at its end, keeps the container frozen. */
 	std::vector<Tcl_Obj *> read;
-	int length;
+	Tcl_Size length;
 	if (interfacePtr->lengthProc
 		&& interfacePtr->lengthProc(nullptr, containerPtr, &length)
 			== TCL_OK && length > 0) {
@@ -245,7 +260,7 @@ Reusable(Tcl_Obj *chunkPtr)
 {
     return chunkPtr && chunkPtr->refCount == 1
 	    && chunkPtr->typePtr == morvaneListObjType
-	    && ListBlock(chunkPtr)->refCount == 1;
+	    && ListBlock(chunkPtr)->refCount == 1 && WholeBlock(chunkPtr);
 }
 
 } // namespace
@@ -272,12 +287,12 @@ LoopSource::KeepChunk()
 	return;
     }
     Tcl_Obj *emptyPtr = nullptr;
-    List *listRepPtr = ListBlock(chunkPtr);
-    Tcl_Obj **elements = &listRepPtr->elements;
-    if (listRepPtr->refCount != 1) {
+    ListBlockRec *listRepPtr = ListBlock(chunkPtr);
+    Tcl_Obj **elements = BlockElements(listRepPtr);
+    if (listRepPtr->refCount != 1 || !WholeBlock(chunkPtr)) {
 	return;			/* Still walked: scrubbed when taken. */
     }
-    for (int i = 0; i < listRepPtr->elemCount; i++) {
+    for (Tcl_Size i = 0; i < BlockCount(listRepPtr); i++) {
 	if (elements[i]->typePtr != morvaneIntObjType) {
 	    if (emptyPtr == nullptr) {
 		emptyPtr = Tcl_NewObj();
@@ -298,7 +313,7 @@ LoopSource::KeepChunk()
  * value until they are written.
  */
 Tcl_Obj *
-LoopSource::Chunk(int slots)
+LoopSource::Chunk(Tcl_Size slots)
 {
     Tcl_Obj *chunkPtr = chunk_.Get();
     if (!Reusable(chunkPtr)) {
@@ -315,19 +330,21 @@ LoopSource::Chunk(int slots)
 	    chunk_.Reset(chunkPtr);
 	}
     }
-    List *listRepPtr = ListBlock(chunkPtr);
-    if (listRepPtr->elemCount < slots) {
+    ListBlockRec *listRepPtr = ListBlock(chunkPtr);
+    if (BlockCount(listRepPtr) < slots) {
 	Tcl_Obj *emptyPtr = Tcl_NewObj();
 	Tcl_IncrRefCount(emptyPtr);
-	for (int i = listRepPtr->elemCount; i < slots; i++) {
+	for (Tcl_Size i = BlockCount(listRepPtr); i < slots; i++) {
 	    Tcl_ListObjAppendElement(nullptr, chunkPtr, emptyPtr);
 	}
 	Tcl_DecrRefCount(emptyPtr);
 	listRepPtr = ListBlock(chunkPtr);
     }
-    Tcl_Obj **elements = &listRepPtr->elements;
-    while (listRepPtr->elemCount > slots) {
-	Tcl_DecrRefCount(elements[--listRepPtr->elemCount]);
+    Tcl_Obj **elements = BlockElements(listRepPtr);
+    while (BlockCount(listRepPtr) > slots) {
+	Tcl_Size last = BlockCount(listRepPtr) - 1;
+	SetBlockCount(listRepPtr, last);
+	Tcl_DecrRefCount(elements[last]);
     }
     Tcl_InvalidateStringRep(chunkPtr);
     return chunkPtr;
@@ -377,23 +394,23 @@ LoopSource::NextLive()
 Tcl_Obj *
 LoopSource::NextComputed()
 {
-    int count = std::min(kLoopChunk, count_ - position_);
+    Tcl_Size count = std::min<Tcl_Size>(kLoopChunk, count_ - position_);
     if (count <= 0) {
 	kind_ = Kind::Done;
 	source_.Reset(nullptr);
 	return nullptr;
     }
-    int width = withIndex_ ? 2 : 1;
-    int slots = count * width;
+    Tcl_Size width = withIndex_ ? 2 : 1;
+    Tcl_Size slots = count * width;
 
     Tcl_Obj *chunkPtr = Chunk(slots);
     Tcl_Obj **slotPtr = ListElements(chunkPtr);
     Tcl_Obj **values = nullptr;
     if (kind_ == Kind::Indexed) {
-	int length;
+	Tcl_Size length;
 	Tcl_ListObjGetElements(nullptr, source_.Get(), &length, &values);
     }
-    for (int i = position_; i < position_ + count; i++) {
+    for (Tcl_Size i = position_; i < position_ + count; i++) {
 	switch (kind_) {
 	case Kind::Indexed:
 	    StoreObj(slotPtr, values[i]);
@@ -409,7 +426,7 @@ LoopSource::NextComputed()
 	}
 	slotPtr++;
 	if (withIndex_) {
-	    StoreInt(slotPtr++, i);
+	    StoreIndex(slotPtr++, i);
 	}
     }
     position_ += count;

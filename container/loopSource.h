@@ -82,7 +82,7 @@ private:
     bool BeginIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	    Morvane_ContainerInterface *interfacePtr);
     void EndIterators();
-    Tcl_Obj *Chunk(int slots);
+    Tcl_Obj *Chunk(Tcl_Size slots);
     void KeepChunk();
     Tcl_Obj *Hand(Tcl_Obj *chunkPtr);
     Tcl_Obj *NextComputed();
@@ -94,8 +94,8 @@ private:
 				 * Repeat: the value. */
     ObjRef chunk_;		/* The chunk reused from one call to the
 				 * next. */
-    int position_ = 0;		/* Elements handed out so far. */
-    int count_ = 0;		/* Elements in the walk. */
+    Tcl_Size position_ = 0;	/* Elements handed out so far. */
+    Tcl_Size count_ = 0;		/* Elements in the walk. */
     int start_ = 0;
     int increment_ = 0;
     Morvane_Iterator *it_ = nullptr;	/* Live, Guarded: the walk. */

@@ -8,7 +8,7 @@
 
 #include "loopVar.h"
 
-#include <tclInt.h>
+#include "core/tclPrivate.h"
 
 #include <cstring>
 
@@ -62,7 +62,7 @@ IsOwnLocal(CallFrame *framePtr, Var *varPtr, Tcl_Obj *namePtr)
     if (localNamePtr == nullptr) {
 	return false;
     }
-    int length, localLength;
+    Tcl_Size length, localLength;
     const char *name = Tcl_GetStringFromObj(namePtr, &length);
     const char *local = Tcl_GetStringFromObj(localNamePtr, &localLength);
     return length == localLength && std::memcmp(name, local, length) == 0;

@@ -16,8 +16,8 @@ namespace morvane {
 
 struct PositionalIterator {
     Morvane_Iterator base;
-    int index;			/* Current position, from 0. */
-    int length;			/* Elements when the walk began. */
+    Tcl_Size index;			/* Current position, from 0. */
+    Tcl_Size length;			/* Elements when the walk began. */
 };
 
 inline PositionalIterator *
@@ -39,13 +39,13 @@ PositionPrevious(Morvane_Iterator *it)
 }
 
 inline void
-PositionForward(Morvane_Iterator *it, int count)
+PositionForward(Morvane_Iterator *it, Tcl_Size count)
 {
     Positional(it)->index += count;
 }
 
 inline void
-PositionBackward(Morvane_Iterator *it, int count)
+PositionBackward(Morvane_Iterator *it, Tcl_Size count)
 {
     Positional(it)->index -= count;
 }
@@ -71,7 +71,7 @@ PositionIndex(Morvane_Iterator *it)
 template <typename T>
 T *
 NewPositionalIterator(const Morvane_IteratorInterface *interfacePtr,
-	int length)
+	Tcl_Size length)
 {
     T *it = static_cast<T *>(AllocRecord(sizeof(T)));
     it->position.base.interfacePtr = interfacePtr;

@@ -10,6 +10,7 @@
 
 #define MORVANE_BUILD_SEQUENCE
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 enum { SEQUENCE_REPEAT = 0, SEQUENCE_SERIES = 1 };
 
@@ -21,7 +22,7 @@ enum { SEQUENCE_REPEAT = 0, SEQUENCE_SERIES = 1 };
 typedef struct Morvane_Sequence {
     int refCount;		/* Values and iterators that hold it. */
     int kind;			/* SEQUENCE_REPEAT or SEQUENCE_SERIES. */
-    int count;			/* Number of elements, never negative. */
+    Tcl_Size count;		/* Number of elements, never negative. */
     union {
 	Tcl_Obj *value;		/* Repeat: the value (one reference). */
 	int start;		/* Series: the first element. */
@@ -35,12 +36,12 @@ extern Morvane_ContainerInterface morvaneSequenceContainer;
 extern struct MorvaneWalkInterface morvaneSequenceWalk;
 
 /* A new sequence value (reference count 0) on a new record. */
-Tcl_Obj *MorvaneNewRepeat(int count, Tcl_Obj *valuePtr);
-Tcl_Obj *MorvaneNewSeries(int start, int count, int increment);
+Tcl_Obj *MorvaneNewRepeat(Tcl_Size count, Tcl_Obj *valuePtr);
+Tcl_Obj *MorvaneNewSeries(int start, Tcl_Size count, int increment);
 
 /* Element i of a series, wrapping at the limits of int. */
 inline int
-MorvaneSeriesElement(const Morvane_Sequence *sequencePtr, int i)
+MorvaneSeriesElement(const Morvane_Sequence *sequencePtr, Tcl_Size i)
 {
     return static_cast<int>(static_cast<unsigned>(sequencePtr->start)
 	    + static_cast<unsigned>(sequencePtr->increment)

@@ -41,7 +41,7 @@ ReleaseSequence(Morvane_Sequence *sequencePtr)
 }
 
 Morvane_Sequence *
-NewSequence(int kind, int count)
+NewSequence(int kind, Tcl_Size count)
 {
     Morvane_Sequence *sequencePtr = static_cast<Morvane_Sequence *>(
 	    morvane::AllocRecord(sizeof(Morvane_Sequence)));
@@ -61,16 +61,17 @@ NewSequenceValue(Morvane_Sequence *sequencePtr)
 }
 
 /*
- * A string of `size` bytes cannot be a Tcl value beyond INT_MAX: fail the
- * way Tcl itself does, before anything is written.
+ * A string of `size` bytes cannot be a Tcl value beyond TCL_SIZE_MAX: fail
+ * the way Tcl itself does, before anything is written.
  */
 char *
 AllocString(uint64_t size)
 {
-    if (size > static_cast<uint64_t>(INT_MAX)) {
-	Tcl_Panic("max size for a Tcl value (%d bytes) exceeded", INT_MAX);
+    if (size > static_cast<uint64_t>(TCL_SIZE_MAX)) {
+	MorvanePanic("max size for a Tcl value (%" TCL_SIZE_MODIFIER
+		"d bytes) exceeded", TCL_SIZE_MAX);
     }
-    return Tcl_Alloc(static_cast<unsigned>(size));
+    return morvane::AllocBytes(size);
 }
 
 /* Number of characters of the decimal form, the minus sign included. */
@@ -91,7 +92,8 @@ DecimalWidth(int64_t value)
 void
 RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 {
-    int length, flags = 0;
+    Tcl_Size length;
+    int flags = 0;
     const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
     int size = Tcl_ScanCountedElement(string, length, &flags);
     uint64_t count = static_cast<uint64_t>(sequencePtr->count);
@@ -106,7 +108,7 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     }
     *p = '\0';
     objPtr->bytes = bytes;
-    objPtr->length = static_cast<int>(p - bytes);
+    objPtr->length = static_cast<Tcl_Size>(p - bytes);
 }
 
 /*
@@ -117,7 +119,7 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 void
 SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 {
-    int count = sequencePtr->count;
+    Tcl_Size count = sequencePtr->count;
     int64_t first = sequencePtr->start;
     int64_t last = first + int64_t(sequencePtr->increment) * (count - 1);
     int width = (last >= INT_MIN && last <= INT_MAX)
@@ -126,7 +128,7 @@ SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     uint64_t size = static_cast<uint64_t>(count) * (width + 1);
     char *bytes = AllocString(size);
     char *p = bytes;
-    for (int i = 0; i < count; i++) {
+    for (Tcl_Size i = 0; i < count; i++) {
 	if (i > 0) {
 	    *p++ = ' ';
 	}
@@ -135,7 +137,7 @@ SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     }
     *p = '\0';
     objPtr->bytes = bytes;
-    objPtr->length = static_cast<int>(p - bytes);
+    objPtr->length = static_cast<Tcl_Size>(p - bytes);
 }
 
 /* --- Type procedures --------------------------------------------------- */
@@ -165,7 +167,7 @@ UpdateStringOfSequence(Tcl_Obj *objPtr)
 {
     const Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
     if (sequencePtr->count <= 0) {
-	objPtr->bytes = Tcl_Alloc(1);
+	objPtr->bytes = morvane::AllocBytes(1);
 	objPtr->bytes[0] = '\0';
 	objPtr->length = 0;
     } else if (sequencePtr->kind == SEQUENCE_REPEAT) {
@@ -234,7 +236,7 @@ const Morvane_IteratorInterface sequenceIteratorInterface = {
 };
 
 int
-SequenceContainerLength(Tcl_Interp *, Tcl_Obj *objPtr, int *lengthPtr)
+SequenceContainerLength(Tcl_Interp *, Tcl_Obj *objPtr, Tcl_Size *lengthPtr)
 {
     *lengthPtr = SequenceOf(objPtr)->count;
     return TCL_OK;
@@ -260,10 +262,11 @@ Morvane_ObjType morvaneSequenceObjType = {
 	DupSequenceInternalRep,		/* Shares the record. */
 	UpdateStringOfSequence,		/* The list of the elements. */
 	SetSequenceFromAny,		/* Refuses: lists stay lists. */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,
-    {0, nullptr},
+    {0, nullptr}
 };
 
 Morvane_ContainerInterface morvaneSequenceContainer = {
@@ -303,7 +306,7 @@ MorvaneWalkInterface morvaneSequenceWalk = {
 };
 
 Tcl_Obj *
-MorvaneNewRepeat(int count, Tcl_Obj *valuePtr)
+MorvaneNewRepeat(Tcl_Size count, Tcl_Obj *valuePtr)
 {
     Morvane_Sequence *sequencePtr = NewSequence(SEQUENCE_REPEAT, count);
     sequencePtr->value = valuePtr;
@@ -312,7 +315,7 @@ MorvaneNewRepeat(int count, Tcl_Obj *valuePtr)
 }
 
 Tcl_Obj *
-MorvaneNewSeries(int start, int count, int increment)
+MorvaneNewSeries(int start, Tcl_Size count, int increment)
 {
     Morvane_Sequence *sequencePtr = NewSequence(SEQUENCE_SERIES, count);
     sequencePtr->start = start;

@@ -6,6 +6,7 @@
  */
 
 #include "sequenceInt.h"
+#include "core/tclCompat.h"
 #include "core/subCommand.h"
 #include "core/once.h"
 #include "core/safeInit.h"
@@ -89,7 +90,7 @@ Morvane_SequenceObjCmd(ClientData, Tcl_Interp *interp, int objc,
 extern "C" int
 Morvanesequence_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }

@@ -44,7 +44,7 @@ GetVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
 bool
 PlainlyNoOption(Tcl_Obj *objPtr)
 {
-    static const Tcl_ObjType *intTypePtr = Tcl_GetObjType("int");
+    static const Tcl_ObjType *intTypePtr = morvane::IntObjType();
     if (objPtr->bytes) {
 	return objPtr->bytes[0] != '-';
     }
@@ -56,9 +56,10 @@ PlainlyNoOption(Tcl_Obj *objPtr)
  * *argsPtr, and *flagsPtr holds the options seen.
  */
 bool
-ParseOptions(const Call &call, int first, int *argsPtr, int *flagsPtr)
+ParseOptions(const Call &call, Tcl_Size first, Tcl_Size *argsPtr, int *flagsPtr)
 {
-    int index = 0, flags = 0;
+    Tcl_Size index = 0;
+    int flags = 0;
     if (first < call.objc && !PlainlyNoOption(call.objv[first])
 	    && Morvane_ParseOptions(call.interp, call.objc - first,
 		    call.objv + first, options, "flag", 0, &index, &flags)
@@ -72,7 +73,7 @@ ParseOptions(const Call &call, int first, int *argsPtr, int *flagsPtr)
 
 /* The elements an argument contributes with -contents. */
 int
-ContentsOf(Tcl_Interp *interp, Tcl_Obj *argPtr, int *objcPtr,
+ContentsOf(Tcl_Interp *interp, Tcl_Obj *argPtr, Tcl_Size *objcPtr,
 	Tcl_Obj ***objvPtr)
 {
     if (MorvaneIsVector(argPtr)) {
@@ -95,12 +96,12 @@ IsSameVector(Tcl_Obj *argPtr, Tcl_Obj *vectorObj)
  * total element count is left in *totalPtr.
  */
 bool
-CheckContents(const Call &call, int first, Tcl_Obj *vectorObj,
-	const char *selfMessage, int *totalPtr)
+CheckContents(const Call &call, Tcl_Size first, Tcl_Obj *vectorObj,
+	const char *selfMessage, Tcl_Size *totalPtr)
 {
     Tcl_WideInt total = 0;
-    for (int i = first; i < call.objc; i++) {
-	int count;
+    for (Tcl_Size i = first; i < call.objc; i++) {
+	Tcl_Size count;
 	Tcl_Obj **elements;
 	if (vectorObj && IsSameVector(call.objv[i], vectorObj)) {
 	    Tcl_SetResult(call.interp, const_cast<char *>(selfMessage),
@@ -115,11 +116,11 @@ CheckContents(const Call &call, int first, Tcl_Obj *vectorObj,
     }
     if (total > MORVANE_VECTOR_MAX) {
 	Tcl_SetObjResult(call.interp, Tcl_ObjPrintf(
-		"max length of a vector (%d elements) exceeded",
+		"max length of a vector (%" TCL_SIZE_MODIFIER "d elements) exceeded",
 		MORVANE_VECTOR_MAX));
 	return false;
     }
-    *totalPtr = static_cast<int>(total);
+    *totalPtr = static_cast<Tcl_Size>(total);
     return true;
 }
 
@@ -129,13 +130,13 @@ CheckContents(const Call &call, int first, Tcl_Obj *vectorObj,
  * last argument to the first so that the groups keep the order given.
  */
 int
-AddContents(const Call &call, int first, Tcl_Obj *vectorObj,
-	int (*add)(Tcl_Interp *, Tcl_Obj *, int, Tcl_Obj *const[]),
+AddContents(const Call &call, Tcl_Size first, Tcl_Obj *vectorObj,
+	int (*add)(Tcl_Interp *, Tcl_Obj *, Tcl_Size, Tcl_Obj *const[]),
 	bool lastFirst)
 {
-    for (int n = 0; n < call.objc - first; n++) {
-	int i = lastFirst ? call.objc - 1 - n : first + n;
-	int count;
+    for (Tcl_Size n = 0; n < call.objc - first; n++) {
+	Tcl_Size i = lastFirst ? call.objc - 1 - n : first + n;
+	Tcl_Size count;
 	Tcl_Obj **elements;
 	if (ContentsOf(call.interp, call.objv[i], &count, &elements) != TCL_OK
 		|| add(call.interp, vectorObj, count, elements) != TCL_OK) {
@@ -154,7 +155,7 @@ AddContents(const Call &call, int first, Tcl_Obj *vectorObj,
  */
 bool
 InsertionIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *indexObj,
-	int *indexPtr)
+	Tcl_Size *indexPtr)
 {
     morvane::IndexForm form;
     if (morvane::ReadIndexForm(interp, indexObj, &form) != TCL_OK) {
@@ -165,14 +166,14 @@ InsertionIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *indexObj,
 	*indexPtr = morvane::IndexFormToInt(form);
 	return true;
     }
-    int n = MorvaneVectorOf(vectorObj)->length;
+    Tcl_Size n = MorvaneVectorOf(vectorObj)->length;
     Tcl_WideInt at = morvane::ResolveIndexForm(form, n, n);
     if (at < 0 || at > n) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("index \"%s\" out of range",
 		Tcl_GetString(indexObj)));
 	return false;
     }
-    *indexPtr = static_cast<int>(at);
+    *indexPtr = static_cast<Tcl_Size>(at);
     return true;
 }
 
@@ -184,20 +185,20 @@ InsertionIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *indexObj,
  */
 bool
 RemovalRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *firstObj,
-	Tcl_Obj *lastObj, int *firstPtr, int *countPtr)
+	Tcl_Obj *lastObj, Tcl_Size *firstPtr, Tcl_Size *countPtr)
 {
     morvane::IndexForm firstForm, lastForm;
     if (morvane::ReadIndexForm(interp, firstObj, &firstForm) != TCL_OK
 	    || morvane::ReadIndexForm(interp, lastObj, &lastForm) != TCL_OK) {
 	return false;
     }
-    int n = MorvaneVectorOf(vectorObj)->length;
+    Tcl_Size n = MorvaneVectorOf(vectorObj)->length;
     Tcl_WideInt first = std::clamp<Tcl_WideInt>(
 	    morvane::ResolveIndexForm(firstForm, n, n - 1), 0, n);
     Tcl_WideInt last = std::min<Tcl_WideInt>(
 	    morvane::ResolveIndexForm(lastForm, n, n - 1), n - 1);
-    *firstPtr = static_cast<int>(first);
-    *countPtr = first <= last ? static_cast<int>(last - first + 1) : 0;
+    *firstPtr = static_cast<Tcl_Size>(first);
+    *countPtr = first <= last ? static_cast<Tcl_Size>(last - first + 1) : 0;
     return true;
 }
 
@@ -208,7 +209,7 @@ RemovalRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *firstObj,
  * arguments, which start at *argsPtr.
  */
 bool
-VectorAndOptions(const Call &call, Tcl_Obj **vectorObjPtr, int *argsPtr,
+VectorAndOptions(const Call &call, Tcl_Obj **vectorObjPtr, Tcl_Size *argsPtr,
 	int *flagsPtr)
 {
     if (call.objc < 3) {
@@ -225,7 +226,8 @@ int
 VectorAppend(const Call &call)
 {
     Tcl_Obj *vectorObj;
-    int args, flags;
+    Tcl_Size args;
+    int flags;
     if (!VectorAndOptions(call, &vectorObj, &args, &flags)) {
 	return TCL_ERROR;
     }
@@ -236,7 +238,7 @@ VectorAppend(const Call &call)
 	return Morvane_VectorObjAppend(call.interp, vectorObj,
 		call.objc - args, call.objv + args);
     }
-    int total;
+    Tcl_Size total;
     if (!CheckContents(call, args, vectorObj,
 	    "cannot append contents of a vector to itself", &total)
 	    || Morvane_VectorObjAppend(call.interp, vectorObj, total, nullptr)
@@ -265,7 +267,8 @@ VectorContents(const Call &call)
 int
 VectorCreate(const Call &call)
 {
-    int args, flags;
+    Tcl_Size args;
+    int flags;
     if (!ParseOptions(call, 2, &args, &flags)) {
 	return TCL_ERROR;
     }
@@ -274,7 +277,7 @@ VectorCreate(const Call &call)
 		Morvane_NewVectorObj(call.objc - args, call.objv + args));
 	return TCL_OK;
     }
-    int total;
+    Tcl_Size total;
     if (!CheckContents(call, args, nullptr, nullptr, &total)) {
 	return TCL_ERROR;
     }
@@ -298,7 +301,8 @@ VectorInsert(const Call &call)
 	return TCL_ERROR;
     }
     Tcl_Obj *vectorObj = call.objv[2];
-    int index, args, flags;
+    Tcl_Size index, args;
+    int flags;
     if (!GetVector(call.interp, vectorObj)
 	    || !InsertionIndex(call.interp, vectorObj, call.objv[3], &index)
 	    || !ParseOptions(call, 4, &args, &flags)) {
@@ -311,7 +315,7 @@ VectorInsert(const Call &call)
 	return Morvane_VectorObjInsert(call.interp, vectorObj, index,
 		call.objc - args, call.objv + args);
     }
-    for (int i = args; i < call.objc; i++) {
+    for (Tcl_Size i = args; i < call.objc; i++) {
 	if (IsSameVector(call.objv[i], vectorObj)) {
 	    Tcl_SetResult(call.interp, const_cast<char *>(
 		    "cannot insert contents of a vector into itself"),
@@ -324,10 +328,10 @@ VectorInsert(const Call &call)
      * has been inserted the index is passed as given, so that a bad index
      * is reported as the user wrote it.
      */
-    int at = index;
+    Tcl_Size at = index;
     bool resolved = false;
-    for (int i = args; i < call.objc; i++) {
-	int count, before;
+    for (Tcl_Size i = args; i < call.objc; i++) {
+	Tcl_Size count, before;
 	Tcl_Obj **elements;
 	if (ContentsOf(call.interp, call.objv[i], &count, &elements) != TCL_OK
 		|| Morvane_VectorObjLength(call.interp, vectorObj, &before)
@@ -369,7 +373,8 @@ int
 VectorPrepend(const Call &call)
 {
     Tcl_Obj *vectorObj;
-    int args, flags;
+    Tcl_Size args;
+    int flags;
     if (!VectorAndOptions(call, &vectorObj, &args, &flags)) {
 	return TCL_ERROR;
     }
@@ -380,7 +385,7 @@ VectorPrepend(const Call &call)
 	return Morvane_VectorObjPrepend(call.interp, vectorObj,
 		call.objc - args, call.objv + args);
     }
-    int total;
+    Tcl_Size total;
     if (!CheckContents(call, args, vectorObj,
 	    "cannot prepend contents of a vector to itself", &total)) {
 	return TCL_ERROR;
@@ -396,7 +401,7 @@ VectorRange(const Call &call)
 		"<vector> <start index> <end index>");
 	return TCL_ERROR;
     }
-    int first, last;
+    Tcl_Size first, last;
     if (!GetVector(call.interp, call.objv[2])
 	    || Morvane_ContainerGetIndexFromObj(call.interp, call.objv[3],
 		    &first) != TCL_OK
@@ -423,7 +428,7 @@ VectorRemove(const Call &call)
 	return TCL_ERROR;
     }
     Tcl_Obj *vectorObj = call.objv[2];
-    int first, count;
+    Tcl_Size first, count;
     if (!GetVector(call.interp, vectorObj)
 	    || !RemovalRange(call.interp, vectorObj, call.objv[3],
 		    call.objv[call.objc - 1], &first, &count)) {
@@ -447,7 +452,8 @@ VectorReplace(const Call &call)
 	return TCL_ERROR;
     }
     Tcl_Obj *vectorObj = call.objv[2];
-    int first, count, args, flags;
+    Tcl_Size first, count, args;
+    int flags;
     if (!GetVector(call.interp, vectorObj)
 	    || !RemovalRange(call.interp, vectorObj, call.objv[3], call.objv[4],
 		    &first, &count)
@@ -458,7 +464,7 @@ VectorReplace(const Call &call)
 	return Morvane_VectorObjReplace(call.interp, vectorObj, first, count,
 		call.objc - args, call.objv + args);
     }
-    int total;
+    Tcl_Size total;
     if (!CheckContents(call, args, vectorObj,
 	    "cannot replace elements of a vector with its own contents",
 	    &total)) {
@@ -466,8 +472,8 @@ VectorReplace(const Call &call)
     }
     std::vector<Tcl_Obj *> values;
     values.reserve(static_cast<size_t>(total));
-    for (int i = args; i < call.objc; i++) {
-	int objc;
+    for (Tcl_Size i = args; i < call.objc; i++) {
+	Tcl_Size objc;
 	Tcl_Obj **objv;
 	ContentsOf(call.interp, call.objv[i], &objc, &objv);
 	values.insert(values.end(), objv, objv + objc);

@@ -35,9 +35,9 @@ Tcl_Obj *
 VectorIteratorRead(Morvane_Iterator *it)
 {
     VectorIterator *vectorIt = VectorIteratorOf(it);
-    int index = vectorIt->position.index;
+    Tcl_Size index = vectorIt->position.index;
     if (index < 0 || index >= vectorIt->vectorPtr->length) {
-	Tcl_Panic("VectorIteratorRead: failed to get vector elements");
+	MorvanePanic("VectorIteratorRead: failed to get vector elements");
     }
     return vectorIt->vectorPtr->elements[index];
 }
@@ -79,7 +79,7 @@ Morvane_Vector *
 RecordOf(Tcl_Obj *vectorObj, const char *panicText)
 {
     if (!MorvaneIsVector(vectorObj)) {
-	Tcl_Panic("%s", panicText);
+	MorvanePanic("%s", panicText);
     }
     return MorvaneVectorOf(vectorObj);
 }
@@ -87,9 +87,9 @@ RecordOf(Tcl_Obj *vectorObj, const char *panicText)
 /* Reads the key and resolves it; "index out of range" when invalid. */
 bool
 SlotIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *keyPtr,
-	const char *panicText, Morvane_Vector **vectorPtrPtr, int *indexPtr)
+	const char *panicText, Morvane_Vector **vectorPtrPtr, Tcl_Size *indexPtr)
 {
-    int index;
+    Tcl_Size index;
     if (Morvane_ContainerGetIndexFromObj(interp, keyPtr, &index) != TCL_OK) {
 	return false;
     }
@@ -109,7 +109,7 @@ Tcl_Obj *
 VectorContainerGet(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *keyPtr)
 {
     Morvane_Vector *vectorPtr;
-    int index;
+    Tcl_Size index;
     if (!SlotIndex(interp, vectorObj, keyPtr,
 	    "VectorContainerGet: failed to get vector elements", &vectorPtr,
 	    &index)) {
@@ -124,7 +124,7 @@ VectorContainerSet(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *keyPtr,
 	Tcl_Obj *valuePtr)
 {
     Morvane_Vector *vectorPtr;
-    int index;
+    Tcl_Size index;
     if (!SlotIndex(interp, vectorObj, keyPtr,
 	    "VectorContainerGet: failed to get vector elements", &vectorPtr,
 	    &index)) {
@@ -138,7 +138,7 @@ int
 VectorContainerExists(Tcl_Interp *interp, Tcl_Obj *vectorObj,
 	Tcl_Obj *keyPtr, int *existsPtr)
 {
-    int index;
+    Tcl_Size index;
     if (Morvane_ContainerGetIndexFromObj(interp, keyPtr, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -150,7 +150,7 @@ VectorContainerExists(Tcl_Interp *interp, Tcl_Obj *vectorObj,
 
 int
 VectorContainerLength(Tcl_Interp *interp, Tcl_Obj *vectorObj,
-	int *lengthPtr)
+	Tcl_Size *lengthPtr)
 {
     return Morvane_VectorObjLength(interp, vectorObj, lengthPtr);
 }

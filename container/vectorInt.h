@@ -10,6 +10,7 @@
 
 #define MORVANE_BUILD_VECTOR
 #include "morvane.h"
+#include "core/tclPrivate.h"
 
 #include <climits>
 
@@ -20,21 +21,20 @@
 typedef struct Morvane_Vector {
     Morvane_OpaqueObject opaque;	/* Name registration. */
     int refCount;			/* Values (and walks) that hold it. */
-    int capacity;			/* Slots allocated in elements. */
-    int length;				/* Slots in use. */
+    Tcl_Size capacity;			/* Slots allocated in elements. */
+    Tcl_Size length;				/* Slots in use. */
     Tcl_Obj **elements;			/* NULL while capacity is 0. */
 } Morvane_Vector;
 
 /*
  * The most elements one record can hold: its slot array, behind the header
- * of a Tcl list record (four ints), fits Tcl_Alloc.
+ * of Tcl's list block, fits one block of Tcl_Alloc.
  */
-constexpr unsigned MORVANE_VECTOR_HEADER = 4 * sizeof(int);
-constexpr int MORVANE_VECTOR_MAX =
-	((UINT_MAX - MORVANE_VECTOR_HEADER) / sizeof(Tcl_Obj *)
-		< static_cast<unsigned>(INT_MAX))
-	? static_cast<int>((UINT_MAX - MORVANE_VECTOR_HEADER) / sizeof(Tcl_Obj *))
-	: INT_MAX;
+constexpr size_t MORVANE_VECTOR_MAX_SLOTS =
+	(morvane::kAllocMax - morvane::kListBlockHeader) / sizeof(Tcl_Obj *);
+constexpr Tcl_Size MORVANE_VECTOR_MAX =
+	MORVANE_VECTOR_MAX_SLOTS < static_cast<size_t>(TCL_SIZE_MAX)
+	? static_cast<Tcl_Size>(MORVANE_VECTOR_MAX_SLOTS) : TCL_SIZE_MAX;
 
 extern Morvane_ObjType morvaneVectorObjType;
 extern Morvane_OpaqueInterface morvaneVectorOpaque;
@@ -74,7 +74,7 @@ Tcl_Obj *MorvaneVectorShare(Morvane_Vector *vectorPtr);
  * is safe.
  */
 inline void
-MorvaneReplaceElement(Morvane_Vector *vectorPtr, int index, Tcl_Obj *valuePtr)
+MorvaneReplaceElement(Morvane_Vector *vectorPtr, Tcl_Size index, Tcl_Obj *valuePtr)
 {
     MorvaneUnshareVector(vectorPtr);
     Tcl_IncrRefCount(valuePtr);

@@ -46,9 +46,7 @@ VectorTypeName()
  * block comes from Tcl's allocator, since Tcl frees it when a list that
  * shares it is the last to go.
  */
-constexpr size_t kListHeader = offsetof(List, elements);
-static_assert(kListHeader == MORVANE_VECTOR_HEADER,
-	"the slot block's header is Tcl's list record's");
+constexpr size_t kListHeader = morvane::kListBlockHeader;
 
 const Tcl_ObjType *
 ListType()
@@ -57,23 +55,21 @@ ListType()
     return listType;
 }
 
-inline List *
+inline morvane::ListBlockRec *
 BlockOf(Tcl_Obj **slots)
 {
-    return reinterpret_cast<List *>(
+    return reinterpret_cast<morvane::ListBlockRec *>(
 	    reinterpret_cast<char *>(slots) - kListHeader);
 }
 
 Tcl_Obj **
-AllocSlots(int count)
+AllocSlots(Tcl_Size count)
 {
-    List *blockPtr = reinterpret_cast<List *>(Tcl_Alloc(
-	    static_cast<unsigned>(kListHeader + count * kSlot)));
-    blockPtr->refCount = 1;
-    blockPtr->maxElemCount = count;
-    blockPtr->elemCount = 0;
-    blockPtr->canonicalFlag = 0;
-    return &blockPtr->elements;
+    morvane::ListBlockRec *blockPtr =
+	    reinterpret_cast<morvane::ListBlockRec *>(
+	    morvane::AllocBytes(kListHeader + count * kSlot));
+    morvane::InitBlock(blockPtr, count);
+    return morvane::BlockElements(blockPtr);
 }
 
 /* Whether a list shares the vector's block. */
@@ -85,13 +81,13 @@ Shared(const Morvane_Vector *vectorPtr)
 
 /* A record with room for capacity elements, none in use, no holder. */
 Morvane_Vector *
-NewVector(int capacity)
+NewVector(Tcl_Size capacity)
 {
     if (capacity < 0) {
 	capacity = 0;
     }
     if (capacity > MORVANE_VECTOR_MAX) {
-	Tcl_Panic("max length of a vector (%d elements) exceeded",
+	MorvanePanic("max length of a vector (%" TCL_SIZE_MODIFIER "d elements) exceeded",
 		MORVANE_VECTOR_MAX);
     }
     Morvane_Vector *vectorPtr = static_cast<Morvane_Vector *>(
@@ -111,9 +107,9 @@ NewVector(int capacity)
 
 /* Stores the values in consecutive slots; each gains a reference. */
 void
-StoreValues(Tcl_Obj **slots, int objc, Tcl_Obj *const objv[])
+StoreValues(Tcl_Obj **slots, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    for (int i = 0; i < objc; i++) {
+    for (Tcl_Size i = 0; i < objc; i++) {
 	slots[i] = objv[i];
 	Tcl_IncrRefCount(objv[i]);
     }
@@ -145,14 +141,14 @@ CheckVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
 
 /* Whether n more elements fit in one record; a message when not. */
 bool
-CheckRoom(Tcl_Interp *interp, int n, int used)
+CheckRoom(Tcl_Interp *interp, Tcl_Size n, Tcl_Size used)
 {
     if (n <= MORVANE_VECTOR_MAX - used) {
 	return true;
     }
     if (interp) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-		"max length of a vector (%d elements) exceeded",
+		"max length of a vector (%" TCL_SIZE_MODIFIER "d elements) exceeded",
 		MORVANE_VECTOR_MAX));
     }
     return false;
@@ -164,15 +160,15 @@ CheckRoom(Tcl_Interp *interp, int n, int used)
  * it has copied the incoming values (which may live in that array).
  */
 Tcl_Obj **
-GrowVector(Morvane_Vector *vectorPtr, int left, int right)
+GrowVector(Morvane_Vector *vectorPtr, Tcl_Size left, Tcl_Size right)
 {
     if (left < 0 || right < 0) {
-	Tcl_Panic("left %d, right %d", left, right);
+	MorvanePanic("left %" TCL_SIZE_MODIFIER "d, right %" TCL_SIZE_MODIFIER "d", left, right);
     }
     if (left == 0 && right == 0) {
 	return nullptr;
     }
-    int capacity = left + vectorPtr->capacity + right;
+    Tcl_Size capacity = left + vectorPtr->capacity + right;
     Tcl_Obj **elements = AllocSlots(capacity);
     std::memset(elements, 0, left * kSlot);
     if (vectorPtr->capacity > 0) {
@@ -193,7 +189,7 @@ GrowVector(Morvane_Vector *vectorPtr, int left, int right)
  * costs amortised constant time. Returns the old array (see GrowVector).
  */
 Tcl_Obj **
-ReserveRight(Morvane_Vector *vectorPtr, int n)
+ReserveRight(Morvane_Vector *vectorPtr, Tcl_Size n)
 {
     if (vectorPtr->capacity - vectorPtr->length >= n) {
 	return nullptr;
@@ -202,7 +198,7 @@ ReserveRight(Morvane_Vector *vectorPtr, int n)
 	    vectorPtr->capacity / 2);
     extra = std::min<int64_t>(extra,
 	    int64_t(MORVANE_VECTOR_MAX) - vectorPtr->capacity);
-    return GrowVector(vectorPtr, 0, static_cast<int>(extra));
+    return GrowVector(vectorPtr, 0, static_cast<Tcl_Size>(extra));
 }
 
 /* Frees a block that no list shares (its slots hold no references). */
@@ -231,7 +227,7 @@ AliasesSlots(const Morvane_Vector *vectorPtr, Tcl_Obj *const objv[])
  * freeing a value may run other code.
  */
 void
-Splice(Morvane_Vector *vectorPtr, int at, int removeCount, int objc,
+Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     MorvaneUnshareVector(vectorPtr);
@@ -242,7 +238,7 @@ Splice(Morvane_Vector *vectorPtr, int at, int removeCount, int objc,
     }
     std::vector<Tcl_Obj *> removed(vectorPtr->elements + at,
 	    vectorPtr->elements + at + removeCount);
-    int delta = objc - removeCount;
+    Tcl_Size delta = objc - removeCount;
     Tcl_Obj **oldPtr = delta > 0 ? ReserveRight(vectorPtr, delta) : nullptr;
     Tcl_Obj **slots = vectorPtr->elements;
     std::memmove(slots + at + objc, slots + at + removeCount,
@@ -269,7 +265,7 @@ FreeVector(Morvane_Vector *vectorPtr)
     if (Shared(vectorPtr)) {
 	BlockOf(vectorPtr->elements)->refCount--;
     } else {
-	for (int i = 0; i < vectorPtr->length; i++) {
+	for (Tcl_Size i = 0; i < vectorPtr->length; i++) {
 	    Tcl_DecrRefCount(vectorPtr->elements[i]);
 	}
 	FreeSlots(vectorPtr->elements);
@@ -351,10 +347,11 @@ Morvane_ObjType morvaneVectorObjType = {
 	DupVectorInternalRep,	/* A new record with the same elements. */
 	UpdateStringOfVector,	/* The registered name. */
 	SetVectorFromAny,	/* Refuses: names convert through the registry. */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,
-    {0, nullptr},
+    {0, nullptr}
 };
 
 Morvane_OpaqueInterface morvaneVectorOpaque = {SetVectorFromOpaque};
@@ -379,9 +376,9 @@ MorvaneVectorShare(Morvane_Vector *vectorPtr)
     if (vectorPtr->length == 0) {
 	return Tcl_NewObj();
     }
-    List *blockPtr = BlockOf(vectorPtr->elements);
-    blockPtr->elemCount = vectorPtr->length;
-    blockPtr->canonicalFlag = 0;
+    morvane::ListBlockRec *blockPtr = BlockOf(vectorPtr->elements);
+    morvane::SetBlockCount(blockPtr, vectorPtr->length);
+    morvane::ClearCanonical(blockPtr);
     return morvane::NewListOnBlock(blockPtr, ListType());
 }
 
@@ -402,7 +399,7 @@ extern "C" {
  *	objv NULL, an empty one with room reserved for objc elements.
  */
 Tcl_Obj *
-Morvane_NewVectorObj(int objc, Tcl_Obj *const objv[])
+Morvane_NewVectorObj(Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Morvane_Vector *vectorPtr = NewVector(objc);
     if (objv && objc > 0) {
@@ -413,7 +410,7 @@ Morvane_NewVectorObj(int objc, Tcl_Obj *const objv[])
 }
 
 Tcl_Obj *
-Morvane_CreateVectorObj(int objc, Tcl_Obj *const objv[])
+Morvane_CreateVectorObj(Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return Morvane_NewVectorObj(objc, objv);
 }
@@ -425,14 +422,14 @@ Morvane_CreateVectorObj(int objc, Tcl_Obj *const objv[])
  *	empty when nothing is left between them.
  */
 Tcl_Obj *
-Morvane_VectorObjRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, int first,
-	int last)
+Morvane_VectorObjRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size first,
+	Tcl_Size last)
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
     if (vectorPtr == nullptr) {
 	return nullptr;
     }
-    int n = vectorPtr->length;
+    Tcl_Size n = vectorPtr->length;
     bool empty = (n == 0);
     if (first == MORVANE_INDEX_END) {
 	first = n - 1;
@@ -462,7 +459,7 @@ Morvane_VectorObjRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, int first,
  *	Appends the values; with objv NULL only reserves room for objc more.
  */
 int
-Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
+Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
@@ -487,7 +484,7 @@ Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
 
 /* The element at the index, borrowed; NULL (no message) when invalid. */
 Tcl_Obj *
-Morvane_VectorObjIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, int index)
+Morvane_VectorObjIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size index)
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
     if (vectorPtr == nullptr
@@ -500,7 +497,7 @@ Morvane_VectorObjIndex(Tcl_Interp *interp, Tcl_Obj *vectorObj, int index)
 /* The element array, borrowed: valid until the vector next changes. */
 int
 Morvane_VectorObjGetElements(Tcl_Interp *interp, Tcl_Obj *vectorObj,
-	int *objcPtr, Tcl_Obj ***objvPtr)
+	Tcl_Size *objcPtr, Tcl_Obj ***objvPtr)
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
     if (vectorPtr == nullptr) {
@@ -520,8 +517,8 @@ Morvane_VectorObjGetElements(Tcl_Interp *interp, Tcl_Obj *vectorObj,
  *	count from the end).
  */
 int
-Morvane_VectorObjInsert(Tcl_Interp *interp, Tcl_Obj *vectorObj, int index,
-	int objc, Tcl_Obj *const objv[])
+Morvane_VectorObjInsert(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size index,
+	Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
     if (vectorPtr == nullptr) {
@@ -530,14 +527,14 @@ Morvane_VectorObjInsert(Tcl_Interp *interp, Tcl_Obj *vectorObj, int index,
     if (objc <= 0 || objv == nullptr) {
 	return TCL_OK;
     }
-    int n = vectorPtr->length;
-    int at = index;
+    Tcl_Size n = vectorPtr->length;
+    Tcl_Size at = index;
     if (index == MORVANE_INDEX_END) {
 	at = n;
     } else if (index < -n || index > n) {
 	if (interp) {
 	    Tcl_SetObjResult(interp,
-		    Tcl_ObjPrintf("index \"%d\" out of range", index));
+		    Tcl_ObjPrintf("index \"%" TCL_SIZE_MODIFIER "d\" out of range", index));
 	}
 	return TCL_ERROR;
     } else if (index < 0) {
@@ -558,7 +555,7 @@ Morvane_VectorObjInsert(Tcl_Interp *interp, Tcl_Obj *vectorObj, int index,
 
 int
 Morvane_VectorObjLength(Tcl_Interp *interp, Tcl_Obj *vectorObj,
-	int *lengthPtr)
+	Tcl_Size *lengthPtr)
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
     if (vectorPtr == nullptr) {
@@ -575,7 +572,7 @@ Morvane_VectorObjLength(Tcl_Interp *interp, Tcl_Obj *vectorObj,
  *	always grows by exactly objc slots on the left.
  */
 int
-Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
+Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
@@ -604,14 +601,14 @@ Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, int objc,
  *	insertion at first (a prepend at 0, an append at the end).
  */
 int
-Morvane_VectorObjReplace(Tcl_Interp *interp, Tcl_Obj *vectorObj, int first,
-	int count, int objc, Tcl_Obj *const objv[])
+Morvane_VectorObjReplace(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size first,
+	Tcl_Size count, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
     if (vectorPtr == nullptr) {
 	return TCL_ERROR;
     }
-    int n = vectorPtr->length;
+    Tcl_Size n = vectorPtr->length;
     if (first == MORVANE_INDEX_END) {
 	first = n > 0 ? n - 1 : 0;
     } else if (first >= n) {
@@ -640,7 +637,7 @@ Morvane_VectorObjReplace(Tcl_Interp *interp, Tcl_Obj *vectorObj, int first,
     if (objc > count && !CheckRoom(interp, objc - count, n)) {
 	return TCL_ERROR;
     }
-    Splice(vectorPtr, first, count, std::max(objc, 0), objv);
+    Splice(vectorPtr, first, count, std::max<Tcl_Size>(objc, 0), objv);
     return TCL_OK;
 }
 
@@ -652,7 +649,7 @@ Morvane_VectorObjReplace(Tcl_Interp *interp, Tcl_Obj *vectorObj, int first,
  */
 int
 Morvane_VectorObjSetElement(Tcl_Interp *interp, Tcl_Obj *vectorObj,
-	int index, Tcl_Obj *valuePtr)
+	Tcl_Size index, Tcl_Obj *valuePtr)
 {
     Morvane_Vector *vectorPtr = CheckVector(interp, vectorObj);
     if (vectorPtr == nullptr

@@ -7,6 +7,7 @@
  */
 
 #include "vectorInt.h"
+#include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
@@ -41,7 +42,7 @@ const morvane::PackageCommand commands[] = {
 extern "C" int
 Morvanevector_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
 		    == nullptr) {

@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_CORE
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 #include <stdint.h>
 
@@ -79,7 +80,7 @@ int Morvane_TypeofObjCmd(ClientData clientData, Tcl_Interp *interp,
 
 /* The placeholder of core slot 26. */
 int MorvaneGenericObjectsNotSupported(Tcl_Interp *interp,
-	Tcl_Obj *genericObjPtr, int slot, int objc, Tcl_Obj *objv[]);
+	Tcl_Obj *genericObjPtr, int slot, Tcl_Size objc, Tcl_Obj *objv[]);
 
 /* Slot numbers and references. */
 static inline Morvane_SlotRef

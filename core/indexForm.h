@@ -30,18 +30,22 @@ struct IndexForm {
     Tcl_WideInt offset;
 };
 
+/* The range of an index: that of Tcl_Size (int in 8.6). */
+constexpr Tcl_WideInt kIndexMax = TCL_SIZE_MAX;
+constexpr Tcl_WideInt kIndexMin = -kIndexMax - 1;
+
 namespace detail {
 
 inline const Tcl_ObjType *
 IntObjType()
 {
-    static const Tcl_ObjType *const typePtr = Tcl_GetObjType("int");
+    static const Tcl_ObjType *const typePtr = morvane::IntObjType();
     return typePtr;
 }
 
 /* Reads bytes[0, length) as a whole integer. */
 inline bool
-ReadWide(const char *bytes, int length, Tcl_WideInt *widePtr)
+ReadWide(const char *bytes, Tcl_Size length, Tcl_WideInt *widePtr)
 {
     if (length <= 0) {
 	return false;
@@ -77,7 +81,7 @@ IsSpace(char c)
  * side of the operator (as Tcl reads them).
  */
 inline bool
-ReadArithmetic(const char *bytes, int length, IndexForm *formPtr)
+ReadArithmetic(const char *bytes, Tcl_Size length, IndexForm *formPtr)
 {
     if (length > 4 && std::strncmp(bytes, "end", 3) == 0
 	    && (bytes[3] == '+' || bytes[3] == '-')) {
@@ -88,7 +92,7 @@ ReadArithmetic(const char *bytes, int length, IndexForm *formPtr)
 	*formPtr = {IndexForm::END, SaturatedSum(0, n, bytes[3] == '-')};
 	return true;
     }
-    for (int i = 1; i < length - 1; i++) {
+    for (Tcl_Size i = 1; i < length - 1; i++) {
 	if ((bytes[i] != '+' && bytes[i] != '-') || IsSpace(bytes[i - 1])
 		|| IsSpace(bytes[i + 1])) {
 	    continue;
@@ -105,7 +109,7 @@ ReadArithmetic(const char *bytes, int length, IndexForm *formPtr)
 
 /*
  * Every form but an integer value: an integer word within the range of an
- * int (a wider one is no index, so that 4294967295 never reads as -1),
+ * index (a wider one is none: in 8.6, 4294967295 never reads as -1),
  * "end" and its prefixes, then the arithmetic forms. Anything else gets
  * the message of Tcl's lookup in the table {end}, extended.
  */
@@ -116,7 +120,7 @@ ReadOtherIndexForm(Tcl_Interp *interp, Tcl_Obj *objPtr, IndexForm *formPtr)
     Tcl_WideInt wide;
     int index;
     if (Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK) {
-	if (wide >= INT_MIN && wide <= INT_MAX) {
+	if (wide >= kIndexMin && wide <= kIndexMax) {
 	    *formPtr = {wide == MORVANE_INDEX_END ? IndexForm::END
 		    : IndexForm::INTEGER, wide == MORVANE_INDEX_END ? 0 : wide};
 	    return TCL_OK;
@@ -126,7 +130,7 @@ ReadOtherIndexForm(Tcl_Interp *interp, Tcl_Obj *objPtr, IndexForm *formPtr)
 	*formPtr = {IndexForm::END, 0};
 	return TCL_OK;
     } else {
-	int length;
+	Tcl_Size length;
 	const char *bytes = Tcl_GetStringFromObj(objPtr, &length);
 	if (ReadArithmetic(bytes, length, formPtr)) {
 	    return TCL_OK;
@@ -146,9 +150,10 @@ inline int
 ReadIndexForm(Tcl_Interp *interp, Tcl_Obj *objPtr, IndexForm *formPtr)
 {
     if (objPtr->typePtr == detail::IntObjType()
-	    && objPtr->internalRep.longValue > INT_MIN
-	    && objPtr->internalRep.longValue <= INT_MAX) {
-	*formPtr = {IndexForm::INTEGER, objPtr->internalRep.longValue};
+	    && objPtr->internalRep.wideValue != MORVANE_INDEX_END
+	    && objPtr->internalRep.wideValue >= kIndexMin
+	    && objPtr->internalRep.wideValue <= kIndexMax) {
+	*formPtr = {IndexForm::INTEGER, objPtr->internalRep.wideValue};
 	return TCL_OK;
     }
     return detail::ReadOtherIndexForm(interp, objPtr, formPtr);
@@ -160,7 +165,7 @@ ReadIndexForm(Tcl_Interp *interp, Tcl_Obj *objPtr, IndexForm *formPtr)
  * after the last). The result may lie outside 0 .. length.
  */
 inline Tcl_WideInt
-ResolveIndexForm(const IndexForm &form, int length, int endValue)
+ResolveIndexForm(const IndexForm &form, Tcl_Size length, Tcl_Size endValue)
 {
     switch (form.base) {
     case IndexForm::INTEGER:
@@ -174,33 +179,34 @@ ResolveIndexForm(const IndexForm &form, int length, int endValue)
 }
 
 /*
- * The index as one int in the form every positional operation of the
+ * The index as one Tcl_Size in the form every positional operation of the
  * library reads (MORVANE_INDEX_END, negative from the end), naming the
  * same element: end-N is -(N + 1); a position before the first element
- * of any container is -INT_MAX, one after the last of any is INT_MAX.
+ * of any container is -kIndexMax, one after the last of any is kIndexMax.
  */
-inline int
+inline Tcl_Size
 IndexFormToInt(const IndexForm &form)
 {
     Tcl_WideInt offset = form.offset;
     switch (form.base) {
     case IndexForm::INTEGER:
-	return static_cast<int>(offset);
+	return static_cast<Tcl_Size>(offset);
     case IndexForm::END:
 	if (offset == 0) {
 	    return MORVANE_INDEX_END;
 	}
 	if (offset > 0) {
-	    return INT_MAX;
+	    return kIndexMax;
 	}
-	return offset <= -INT_MAX ? -INT_MAX : static_cast<int>(offset - 1);
+	return offset <= -kIndexMax ? -kIndexMax
+		: static_cast<Tcl_Size>(offset - 1);
     case IndexForm::START:
 	break;
     }
     if (offset < 0) {
-	return -INT_MAX;
+	return -kIndexMax;
     }
-    return offset >= INT_MAX ? INT_MAX : static_cast<int>(offset);
+    return offset >= kIndexMax ? kIndexMax : static_cast<Tcl_Size>(offset);
 }
 
 } // namespace morvane

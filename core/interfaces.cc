@@ -101,7 +101,7 @@ AnswerFromType(Tcl_Interp *interp, Tcl_Obj *objPtr, Morvane_ObjType *typePtr,
 
 /* The elements of a list value that has no string. */
 bool
-PureListElements(Tcl_Obj *objPtr, int *objcPtr, Tcl_Obj ***objvPtr)
+PureListElements(Tcl_Obj *objPtr, Tcl_Size *objcPtr, Tcl_Obj ***objvPtr)
 {
     return objPtr->bytes == nullptr && objPtr->typePtr == listObjType
 	    && Tcl_ListObjGetElements(nullptr, objPtr, objcPtr, objvPtr)
@@ -115,10 +115,10 @@ PureListElements(Tcl_Obj *objPtr, int *objcPtr, Tcl_Obj ***objvPtr)
  * through its single element. Deep nesting is walked, never stringified.
  */
 const char *
-WordOf(Tcl_Obj *objPtr, int *lengthPtr)
+WordOf(Tcl_Obj *objPtr, Tcl_Size *lengthPtr)
 {
     while (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
-	int objc;
+	Tcl_Size objc;
 	Tcl_Obj **objv;
 	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
 		|| objc != 1) {
@@ -139,13 +139,13 @@ bool
 MayNameOpaque(Tcl_Obj *objPtr)
 {
     if (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
-	int objc;
+	Tcl_Size objc;
 	Tcl_Obj **objv;
 	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
 		|| objc != 2) {
 	    return false;
 	}
-	int length;
+	Tcl_Size length;
 	const char *first = WordOf(objv[0], &length);
 	if (first == nullptr || length == 0 || first[0] != '<') {
 	    return false;
@@ -193,14 +193,14 @@ AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
 	    Morvane_ObjType *opaqueTypePtr =
 		    Morvane_GetExtendedObjType(opaque->typePtr);
 	    if (opaqueTypePtr == nullptr) {
-		Tcl_Panic("Opaque type does not have any interfaces");
+		MorvanePanic("Opaque type does not have any interfaces");
 	    }
 	    Morvane_OpaqueInterface *opaquePtr =
 		    static_cast<Morvane_OpaqueInterface *>(ArrayEntry(
 			    &opaqueTypePtr->interfaces,
 			    morvaneOpaqueInterfaceSlot));
 	    if (opaquePtr == nullptr) {
-		Tcl_Panic("opaque type \"%s\" does not support opaque "
+		MorvanePanic("opaque type \"%s\" does not support opaque "
 			"interface", opaque->typePtr->name);
 	    }
 	    if (opaquePtr->setObjFromOpaqueProc(interp, objPtr, opaque)
@@ -237,7 +237,7 @@ AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
     }
     void *interfacePtr = ArrayEntry(&defaultPtr->interfaces, slot);
     if (interfacePtr == nullptr) {
-	Tcl_Panic("default type does not support interface");
+	MorvanePanic("default type does not support interface");
     }
     return interfacePtr;
 }
@@ -264,7 +264,7 @@ int
 MorvaneStringBeginsWith(Tcl_Obj *objPtr, char c)
 {
     Tcl_Obj *firstPtr = objPtr;
-    int objc;
+    Tcl_Size objc;
     Tcl_Obj **objv;
     while (PureListElements(firstPtr, &objc, &objv)) {
 	if (objc == 0) {
@@ -302,7 +302,7 @@ MorvaneInitInterfaceSlots(Tcl_Interp *)
 }
 
 int
-MorvaneGenericObjectsNotSupported(Tcl_Interp *interp, Tcl_Obj *, int, int,
+MorvaneGenericObjectsNotSupported(Tcl_Interp *interp, Tcl_Obj *, int, Tcl_Size,
 	Tcl_Obj *[])
 {
     if (interp) {
@@ -431,7 +431,7 @@ Morvane_InterfaceSetDefaultType(int slot, const Tcl_ObjType *typePtr)
     Morvane_ObjType *extendedPtr = Morvane_ExtendObjType(typePtr);
     InterfaceSlot *slotPtr = LiveSlot(slot);
     if (slotPtr == nullptr) {
-	Tcl_Panic("Attempt to set default interface with bad slot");
+	MorvanePanic("Attempt to set default interface with bad slot");
     }
     morvane::StoreShared(&slotPtr->defaultType, extendedPtr);
 }
@@ -449,7 +449,7 @@ Morvane_InterfaceSetAlternateType(int slot, const Tcl_ObjType *typePtr)
     Morvane_ObjType *extendedPtr = Morvane_ExtendObjType(typePtr);
     InterfaceSlot *slotPtr = LiveSlot(slot);
     if (slotPtr == nullptr) {
-	Tcl_Panic("Attempt to set default interface with bad slot");
+	MorvanePanic("Attempt to set default interface with bad slot");
     }
     morvane::StoreShared(&slotPtr->alternateType, extendedPtr);
 }

@@ -126,7 +126,7 @@ MorvaneKeepObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	    continue;
 	}
 	/* A value of our own, named as the object, holding its record. */
-	int length;
+	Tcl_Size length;
 	const char *name = Tcl_GetStringFromObj(objv[i], &length);
 	Tcl_Obj *holderPtr = Tcl_NewStringObj(name, length);
 	Tcl_IncrRefCount(holderPtr);

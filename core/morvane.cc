@@ -6,12 +6,11 @@
  */
 
 #include "coreInt.h"
+#include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/packageCommands.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -29,19 +28,16 @@ const morvane::PackageCommand coreCommands[] = {
 };
 
 /*
- * The library's panic procedure, for the whole process: the message goes to
- * standard error as formatted (no newline is added) and the process ends
- * with exit status 9.
+ * The library's panic procedure, for the whole process where Tcl allows it
+ * (tclCompat.h): the message goes to standard error as formatted (no
+ * newline is added) and the process ends with exit status 9.
  */
 TCL_NORETURN void
 MorvanePanicProc(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-    std::exit(9);
+    morvane::PanicVA(format, args);
 }
 
 /*
@@ -58,7 +54,7 @@ CaptureIndexObjType()
     Tcl_IncrRefCount(objPtr);
     if (Tcl_GetIndexFromObj(nullptr, objPtr, table, "dummy", 0, &index)
 	    != TCL_OK) {
-	Tcl_Panic("could not get dummy from dummy");
+	MorvanePanic("could not get dummy from dummy");
     }
     morvaneIndexObjType = objPtr->typePtr;
     Tcl_DecrRefCount(objPtr);
@@ -159,7 +155,8 @@ Morvane_CoreStubs morvaneCoreStubs = {
  * Morvane_Init --
  *
  *	Entry point of the core package: once per process installs the panic
- *	procedure, registers the sub-packages as static packages, captures
+ *	procedure and registers the sub-packages as static packages (where
+ *	Tcl allows an extension both, tclCompat.h), captures
  *	Tcl's index type and makes the type-extension table; in every
  *	interpreter sets up the core's tables, provides "Morvane" with the core
  *	stub table and makes ::morvane with the commands morvane::typeof,
@@ -169,14 +166,17 @@ Morvane_CoreStubs morvaneCoreStubs = {
 int
 Morvane_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (morvane::InitTclStubs(interp) == nullptr) {
 	return TCL_ERROR;
     }
     processOnce.Run([] {
-	Tcl_SetPanicProc(MorvanePanicProc);
-	for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name;
-		p++) {
-	    Tcl_StaticPackage(nullptr, p->name, p->initProc, p->safeInitProc);
+	if (morvane::kStaticPackages) {
+	    Tcl_SetPanicProc(MorvanePanicProc);
+	    for (const MorvaneStaticPackage *p = morvaneStaticPackages;
+		    p->name; p++) {
+		Tcl_StaticPackage(nullptr, p->name, p->initProc,
+			p->safeInitProc);
+	    }
 	}
 	CaptureIndexObjType();
 	MorvaneInitTypeExtensions();

@@ -18,6 +18,7 @@
  */
 
 #include "coreInt.h"
+#include "core/tclCompat.h"
 #include "core/valueRep.h"
 
 #include <cstring>
@@ -178,7 +179,7 @@ extern "C" {
 int
 Morvaneobject_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr) {
+    if (morvane::InitTclStubs(interp) == nullptr) {
 	return TCL_ERROR;
     }
     /* The slot is the interface table's own, made once with it; the
@@ -194,7 +195,7 @@ Morvaneobject_Init(Tcl_Interp *interp)
 Morvane_OpaqueObject *
 MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
 {
-    int length;
+    Tcl_Size length;
     const char *name = Tcl_GetStringFromObj(objPtr, &length);
     uint64_t serial;
     int typeLength;
@@ -290,7 +291,7 @@ Morvane_RegisterOpaqueObject(Tcl_Obj *objPtr, Morvane_OpaqueObject *opaque)
     } else {
 	int typeLength;
 	if (!ParseName(objPtr->bytes, objPtr->length, &serial, &typeLength)) {
-	    Tcl_Panic("'%s' is not a generated name", objPtr->bytes);
+	    MorvanePanic("'%s' is not a generated name", objPtr->bytes);
 	}
 	if (r == nullptr) {
 	    return;
@@ -303,7 +304,7 @@ Morvane_RegisterOpaqueObject(Tcl_Obj *objPtr, Morvane_OpaqueObject *opaque)
 	Tcl_SetHashValue(hPtr, opaque);
 	opaque->hPtr = hPtr;
     } else if (Tcl_GetHashValue(hPtr) != opaque) {
-	Tcl_Panic("'%s' is already registered as a opaque.", objPtr->bytes);
+	MorvanePanic("'%s' is already registered as a opaque.", objPtr->bytes);
     }
 }
 
@@ -392,7 +393,7 @@ Morvane_ConvertToOpaqueType(Tcl_Interp *interp, Tcl_Obj *objPtr,
     }
     Morvane_OpaqueInterface *opaquePtr = OpaqueInterfaceOf(opaque->typePtr);
     if (opaquePtr == nullptr) {
-	Tcl_Panic("type \"%s\" does not support opaque interface",
+	MorvanePanic("type \"%s\" does not support opaque interface",
 		opaque->typePtr->name);
     }
     return opaquePtr->setObjFromOpaqueProc(interp, objPtr, opaque);

@@ -7,7 +7,7 @@
 
 #include "core/packageCommands.h"
 
-#include <tclInt.h>
+#include "core/tclPrivate.h"
 
 #include <cstring>
 #include <string>
@@ -94,7 +94,7 @@ ImportAll(Tcl_Interp *interp, Tcl_Namespace *libraryPtr)
 		-1));
     }
     /* The table is walked first: an import may change it (loops). */
-    int count;
+    Tcl_Size count;
     Tcl_Obj **names;
     Tcl_ListObjGetElements(nullptr, namesPtr, &count, &names);
     for (int i = 0; i < count; i++) {

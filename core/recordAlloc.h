@@ -11,7 +11,7 @@
 #ifndef MORVANE_RECORD_ALLOC_H
 #define MORVANE_RECORD_ALLOC_H
 
-#include <tcl.h>
+#include "core/tclCompat.h"
 
 #include <cstdlib>
 
@@ -23,7 +23,7 @@ AllocRecord(size_t size)
 #ifdef __SANITIZE_ADDRESS__
     void *blockPtr = std::malloc(size ? size : 1);
     if (blockPtr == nullptr) {
-	Tcl_Panic("unable to alloc %lu bytes", static_cast<unsigned long>(size));
+	MorvanePanic("unable to alloc %lu bytes", static_cast<unsigned long>(size));
     }
     return blockPtr;
 #else

@@ -19,7 +19,7 @@
 #include "coreInt.h"
 #include "core/once.h"
 
-#include <tclInt.h>
+#include "core/tclPrivate.h"
 
 #include <atomic>
 #include <cstring>

@@ -7,21 +7,18 @@
  */
 
 #include "coreInt.h"
+#include "core/tclPrivate.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-/* Tcl 8.6 keeps a resolved index behind the first pointer of the value. */
-struct IndexRep {
-    const void *tablePtr;
-    int offset;
-    int index;
-};
+/* Tcl keeps a resolved index behind the first pointer of the value. */
+typedef MorvaneIndexRep IndexRep;
 
 inline const char *
-NameAt(const void *tablePtr, int offset, int i)
+NameAt(const void *tablePtr, Tcl_Size offset, int i)
 {
     return *reinterpret_cast<const char *const *>(
 	    static_cast<const char *>(tablePtr) + 
@@ -60,7 +57,7 @@ Morvane_WrongTypeError(Tcl_Interp *interp, const Tcl_ObjType *actualTypePtr,
  */
 int
 Morvane_GetIndexFromObjStruct(Tcl_Interp *interp, Tcl_Obj *objPtr,
-	const void *tablePtr, int offset, const char *msg, int flags,
+	const void *tablePtr, Tcl_Size offset, const char *msg, int flags,
 	int *indexPtr)
 {
     if (objPtr->typePtr == morvaneIndexObjType) {
@@ -147,12 +144,12 @@ Morvane_GetIndexFromObjStruct(Tcl_Interp *interp, Tcl_Obj *objPtr,
  *	flags; on failure writes neither.
  */
 int
-Morvane_ParseOptions(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
+Morvane_ParseOptions(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	const Morvane_Option *optionTable, const char *msg, int flags,
-	int *argIndexPtr, int *optionFlagsPtr)
+	Tcl_Size *argIndexPtr, int *optionFlagsPtr)
 {
     int optionFlags = 0;
-    int i = 0;
+    Tcl_Size i = 0;
     /* An argument that is a list or a number keeps its form: no string
      * is made for it to see that it is no option. */
     while (i < objc && MorvaneStringBeginsWith(objv[i], '-')) {

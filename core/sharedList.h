@@ -6,19 +6,19 @@
  *	block counts its holders, changes nothing while it has more than
  *	one, and Tcl frees it (with its elements) when the last holder that
  *	is a list goes. Loops and vectors use it to hand out elements without
- *	copying them.
+ *	copying them. The block's layout is Tcl's (tclPrivate.h).
  */
 
 #ifndef MORVANE_SHARED_LIST_H
 #define MORVANE_SHARED_LIST_H
 
-#include <tclInt.h>
+#include "core/tclPrivate.h"
 
 namespace morvane {
 
 /* A new list value (reference count 0) on the block, which gains a holder. */
 inline Tcl_Obj *
-NewListOnBlock(List *blockPtr, const Tcl_ObjType *listTypePtr)
+NewListOnBlock(ListBlockRec *blockPtr, const Tcl_ObjType *listTypePtr)
 {
     Tcl_Obj *listPtr = Tcl_NewObj();
     Tcl_InvalidateStringRep(listPtr);
@@ -27,13 +27,6 @@ NewListOnBlock(List *blockPtr, const Tcl_ObjType *listTypePtr)
     listPtr->internalRep.twoPtrValue.ptr2 = nullptr;
     listPtr->typePtr = listTypePtr;
     return listPtr;
-}
-
-/* The element block of a value of Tcl's list type. */
-inline List *
-ListBlock(Tcl_Obj *listPtr)
-{
-    return static_cast<List *>(listPtr->internalRep.twoPtrValue.ptr1);
 }
 
 } // namespace morvane

@@ -241,7 +241,7 @@ Morvane_InitSlotTable(Morvane_SlotTable *tablePtr, int entrySize,
 	int generationLimit, int keyType)
 {
     if (entrySize < static_cast<int>(sizeof(Morvane_TableSlotInfo))) {
-	Tcl_Panic("table slot info structure must contain "
+	MorvanePanic("table slot info structure must contain "
 		"Morvane_TableSlotInfo");
     }
     Morvane_InitHashTable(&tablePtr->keyIndex, keyType);

@@ -96,7 +96,7 @@ LocateOwnImage()
 {
     dl_iterate_phdr(FindImage, reinterpret_cast<void *>(&morvaneImageLow));
     if (morvaneImageHigh <= morvaneImageLow) {
-	Tcl_Panic("cannot locate the library's own image");
+	MorvanePanic("cannot locate the library's own image");
     }
 }
 

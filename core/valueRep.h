@@ -8,7 +8,7 @@
 #ifndef MORVANE_VALUE_REP_H
 #define MORVANE_VALUE_REP_H
 
-#include <tcl.h>
+#include "core/tclCompat.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -55,7 +55,7 @@ inline void
 SetOpaqueName(Tcl_Obj *objPtr, const char *typeName, uint64_t serial)
 {
     size_t size = std::strlen(typeName) + 32;
-    char *bytes = Tcl_Alloc(static_cast<unsigned>(size));
+    char *bytes = morvane::AllocBytes(size);
     int length = std::snprintf(bytes, size, "<%s 0x%08" PRIx64 ">", typeName,
 	    serial);
     objPtr->bytes = bytes;
@@ -69,7 +69,7 @@ SetOpaqueName(Tcl_Obj *objPtr, const char *typeName, uint64_t serial)
 inline bool
 HoldsNul(Tcl_Obj *objPtr)
 {
-    int length;
+    Tcl_Size length;
     const char *bytes = Tcl_GetStringFromObj(objPtr, &length);
     return std::strlen(bytes) != static_cast<size_t>(length)
 	    || std::strstr(bytes, "\xC0\x80") != nullptr;

@@ -11,6 +11,7 @@
 
 #define MORVANE_BUILD_HANDLE
 #include "morvane.h"
+#include "core/tclCompat.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -103,7 +104,7 @@ extern "C" {
  * that the caller owns.
  */
 char *MorvaneFormatHandleName(const Morvane_Handle *handlePtr,
-	int *lengthPtr);
+	Tcl_Size *lengthPtr);
 
 /* The "morvane::handle" object type: not opaque, no interfaces. */
 extern Morvane_ObjType morvaneHandleObjType;

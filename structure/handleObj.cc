@@ -99,10 +99,11 @@ Morvane_ObjType morvaneHandleObjType = {
 	DupHandleInternalRep,	/* dupIntRepProc */
 	UpdateStringOfHandle,	/* updateStringProc */
 	SetHandleFromAny,	/* setFromAnyProc */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     0,				/* isOpaque */
-    {0, nullptr},
+    {0, nullptr}
 };
 
 void
@@ -173,7 +174,7 @@ void
 Morvane_SetHandleObj(Tcl_Obj *objPtr, Morvane_Handle *handlePtr)
 {
     if (Tcl_IsShared(objPtr)) {
-	Tcl_Panic("Morvane_SetHandleObj called with shared object");
+	MorvanePanic("Morvane_SetHandleObj called with shared object");
     }
     HoldHandle(objPtr, handlePtr);
     Tcl_InvalidateStringRep(objPtr);

@@ -5,6 +5,7 @@
  */
 
 #include "structure/handleInt.h"
+#include "core/tclCompat.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
 
@@ -45,7 +46,7 @@ const morvane::PackageCommand commands[] = {
 extern "C" int
 Morvanehandle_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;
     }

@@ -297,14 +297,14 @@ MorvaneUseHandleRegistry(MorvaneHandleRegistry *registryPtr)
  * owns. Also right for a deregistered handle that values still hold.
  */
 char *
-MorvaneFormatHandleName(const Morvane_Handle *handlePtr, int *lengthPtr)
+MorvaneFormatHandleName(const Morvane_Handle *handlePtr, Tcl_Size *lengthPtr)
 {
     HandlePrefix *prefixPtr = handlePtr->prefixPtr;
     const char *prefix = static_cast<const char *>(
 	    Tcl_GetHashKey(&prefixPtr->registryPtr->prefixTable,
 		    prefixPtr->hPtr));
     size_t size = std::strlen(prefix) + TCL_INTEGER_SPACE;
-    char *bytes = Tcl_Alloc(static_cast<unsigned int>(size));
+    char *bytes = morvane::AllocBytes(size);
     *lengthPtr = std::snprintf(bytes, size, "%s%d", prefix, handlePtr->number);
     return bytes;
 }
@@ -347,7 +347,7 @@ Morvane_RegisterHandle(const char *prefix, Tcl_Obj *valuePtr)
     Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&registryPtr->nameTable,
 	    Tcl_DStringValue(&name), &isNew);
     if (!isNew) {
-	Tcl_Panic("RegisterHandle");
+	MorvanePanic("RegisterHandle");
     }
     Tcl_SetHashValue(hPtr, handlePtr);
     handlePtr->hPtr = hPtr;
@@ -464,7 +464,7 @@ Morvane_QuoteHandle(Morvane_Handle *handlePtr)
 {
     static const char head[] = "[handle get ";
     const int headLength = sizeof(head) - 1;
-    int nameLength;
+    Tcl_Size nameLength;
     char *name = MorvaneFormatHandleName(handlePtr, &nameLength);
     int flags;
     int quotedLength = Tcl_ScanCountedElement(name, nameLength, &flags);

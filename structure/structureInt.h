@@ -12,6 +12,7 @@
 
 #define MORVANE_BUILD_STRUCTURE
 #include "morvane.h"
+#include "core/tclCompat.h"
 #include "core/recordAlloc.h"
 
 #include <cstddef>

@@ -39,11 +39,12 @@ Morvane_ObjType structureObjType = {
 	UpdateStringOfStructure,	/* updateStringProc: an unregistered
 					 * name made of the address */
 	SetStructureFromAny,		/* setFromAnyProc: always refuses */
+	TCL_OBJTYPE_V0
     },
     MORVANE_OBJTYPE_MAGIC,
     1,					/* Opaque: answers interface lookups
 					 * from its own record. */
-    {0, nullptr},
+    {0, nullptr}
 };
 
 Tcl_Obj *StructureContainerGet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
@@ -53,7 +54,7 @@ int StructureContainerSet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 int StructureContainerExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	Tcl_Obj *keyPtr, int *existsPtr);
 int StructureContainerLength(Tcl_Interp *interp, Tcl_Obj *containerPtr,
-	int *lengthPtr);
+	Tcl_Size *lengthPtr);
 Morvane_Iterator *StructureContainerBegin(Tcl_Interp *interp,
 	Tcl_Obj *containerPtr);
 
@@ -388,7 +389,7 @@ StructureContainerSet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 }
 
 int
-StructureContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, int *lengthPtr)
+StructureContainerLength(Tcl_Interp *, Tcl_Obj *containerPtr, Tcl_Size *lengthPtr)
 {
     *lengthPtr = StructureOf(containerPtr)->typePtr->numMembers;
     return TCL_OK;
@@ -580,7 +581,7 @@ extern "C" {
  *	value that the type's lazy procedures refuse.
  */
 Tcl_Obj *
-Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, int objc,
+Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, Tcl_Size objc,
 	Tcl_Obj *const *objv)
 {
     StructureType *typePtr = TypeForCreate(interp, typeNameObj);
@@ -590,8 +591,8 @@ Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, int objc,
     if (objc != 0 && objc != typePtr->numMembers) {
 	if (interp) {
 	    char counts[64];
-	    std::snprintf(counts, sizeof(counts), "%d members, not %d",
-		    typePtr->numMembers, objc);
+	    std::snprintf(counts, sizeof(counts), "%d members, not %"
+		    TCL_SIZE_MODIFIER "d", typePtr->numMembers, objc);
 	    Tcl_AppendResult(interp, "structures of type \"",
 		    Tcl_GetString(typeNameObj), "\" need ", counts,
 		    (char *) nullptr);
@@ -677,12 +678,12 @@ ClientData
 Morvane_GetLazyStructureData(Tcl_Obj *objPtr)
 {
     if (objPtr->typePtr != &structureObjType.objType) {
-	Tcl_Panic("object is not a structure, it is a %s\n",
+	MorvanePanic("object is not a structure, it is a %s\n",
 		objPtr->typePtr ? objPtr->typePtr->name : "<null>");
     }
     Structure *structPtr = StructureOf(objPtr);
     if (structPtr->lazyTypePtr == nullptr) {
-	Tcl_Panic("structure is not a lazy structure");
+	MorvanePanic("structure is not a lazy structure");
     }
     return structPtr->lazyData;
 }

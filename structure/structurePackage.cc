@@ -6,6 +6,7 @@
  */
 
 #include "structureInt.h"
+#include "core/tclCompat.h"
 #include "collections/listOfText.h"
 #include "core/once.h"
 #include "core/safeInit.h"
@@ -38,7 +39,7 @@ CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 2, objv, "<structure name> <list>");
 	return TCL_ERROR;
     }
-    int valuec;
+    Tcl_Size valuec;
     Tcl_Obj **valuev;
     morvane::ObjRef text;
     if (morvane::GetListOfText(interp, objv[3], text, &valuec, &valuev)
@@ -62,7 +63,7 @@ DefineCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 2, objv, "<structure name> <definition>");
 	return TCL_ERROR;
     }
-    int memberc;
+    Tcl_Size memberc;
     Tcl_Obj **memberv;
     morvane::ObjRef text;
     if (morvane::GetListOfText(interp, objv[3], text, &memberc, &memberv)
@@ -175,7 +176,7 @@ Morvane_StructureObjCmd(ClientData, Tcl_Interp *interp, int objc,
 int
 Morvanestructure_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0) == nullptr) {
 	return TCL_ERROR;

@@ -23,7 +23,7 @@ int typeTableSlot = 0;
  * name is repeated.
  */
 StructureType *
-NewStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj, int numMembers,
+NewStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Size numMembers,
 	Tcl_Obj *const memberNameObjs[], Morvane_LazyStructureType *lazyTypePtr)
 {
     StructureType *typePtr = static_cast<StructureType *>(
@@ -149,7 +149,7 @@ extern "C" {
  */
 int
 Morvane_DefineStructureObj(Tcl_Interp *interp, Tcl_Obj *nameObj,
-	int numMembers, Tcl_Obj *const *memberNameObjs,
+	Tcl_Size numMembers, Tcl_Obj *const *memberNameObjs,
 	Morvane_LazyStructureType *lazyTypePtr)
 {
     Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
@@ -186,7 +186,7 @@ Morvane_DefineStructureObj(Tcl_Interp *interp, Tcl_Obj *nameObj,
  *	As Morvane_DefineStructureObj, with the member names as C strings.
  */
 int
-Morvane_DefineStructure(Tcl_Interp *interp, Tcl_Obj *nameObj, int numMembers,
+Morvane_DefineStructure(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Size numMembers,
 	const char **memberNames, Morvane_LazyStructureType *lazyTypePtr)
 {
     if (numMembers < 0) {
@@ -199,7 +199,7 @@ Morvane_DefineStructure(Tcl_Interp *interp, Tcl_Obj *nameObj, int numMembers,
 	Tcl_ListObjAppendElement(nullptr, listPtr,
 		Tcl_NewStringObj(memberNames[i], -1));
     }
-    int objc;
+    Tcl_Size objc;
     Tcl_Obj **objv;
     Tcl_ListObjGetElements(nullptr, listPtr, &objc, &objv);
     int code = Morvane_DefineStructureObj(interp, nameObj, objc, objv,

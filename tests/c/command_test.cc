@@ -154,7 +154,7 @@ TEST_F(CommandTest, FreeStandingCommandRecord)
     EXPECT_EQ(cmdPtr->cmdEpoch, 1);
     EXPECT_EQ(cmdPtr->compileProc, nullptr);
     EXPECT_EQ(cmdPtr->objClientData, &calls);
-    EXPECT_EQ(cmdPtr->proc, TclInvokeObjectCommand);
+    EXPECT_EQ(cmdPtr->proc, MORVANE_OBJ_COMMAND_STRING_PROC);
     EXPECT_EQ(cmdPtr->deleteProc, nullptr);
     /* "info frame" reads the client data as frame information. */
     ASSERT_NE(cmdPtr->clientData, nullptr);

@@ -51,29 +51,29 @@ struct TestType {
 };
 
 TestType reversed = {
-    {{"test::reversed", nullptr, nullptr, nullptr, nullptr},
+    {{"test::reversed", nullptr, nullptr, nullptr, nullptr, TCL_OBJTYPE_V0},
 	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
-    {nullptr, ReversedLess, ReversedCompare},
+    {nullptr, ReversedLess, ReversedCompare}
 };
 TestType lessOnly = {
-    {{"test::lessOnly", nullptr, nullptr, nullptr, nullptr},
+    {{"test::lessOnly", nullptr, nullptr, nullptr, nullptr, TCL_OBJTYPE_V0},
 	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
-    {nullptr, ReversedLess, nullptr},
+    {nullptr, ReversedLess, nullptr}
 };
 TestType equalOnly = {
-    {{"test::equalOnly", nullptr, nullptr, nullptr, nullptr},
+    {{"test::equalOnly", nullptr, nullptr, nullptr, nullptr, TCL_OBJTYPE_V0},
 	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
-    {SameFirstByte, nullptr, nullptr},
+    {SameFirstByte, nullptr, nullptr}
 };
 TestType wideLess = {
-    {{"test::wideLess", nullptr, nullptr, nullptr, nullptr},
+    {{"test::wideLess", nullptr, nullptr, nullptr, nullptr, TCL_OBJTYPE_V0},
 	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
-    {nullptr, WideReversedLess, nullptr},
+    {nullptr, WideReversedLess, nullptr}
 };
 TestType compareOnly = {
-    {{"test::compareOnly", nullptr, nullptr, nullptr, nullptr},
+    {{"test::compareOnly", nullptr, nullptr, nullptr, nullptr, TCL_OBJTYPE_V0},
 	MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}},
-    {nullptr, nullptr, ReversedCompare},
+    {nullptr, nullptr, ReversedCompare}
 };
 
 class CompareTest : public InterpTest {

@@ -42,7 +42,7 @@ protected:
     /* The words of a list, as values held by the test. */
     std::vector<Tcl_Obj *> Words(const char *list) {
 	Tcl_Obj *listPtr = Str(list);
-	int objc;
+	Tcl_Size objc;
 	Tcl_Obj **objv;
 	EXPECT_EQ(Tcl_ListObjGetElements(nullptr, listPtr, &objc, &objv),
 		TCL_OK);

@@ -32,7 +32,7 @@ TEST_F(ContainerList, IndexWords)
 	{"9223372036854775807+9223372036854775807", INT_MAX},
     };
     for (const Case &c : cases) {
-	int index = 12345;
+	Tcl_Size index = 12345;
 	EXPECT_EQ(Morvane_ContainerGetIndexFromObj(interp, Str(c.word), &index),
 		TCL_OK) << c.word;
 	EXPECT_EQ(index, c.index) << c.word;
@@ -50,13 +50,13 @@ TEST_F(ContainerList, IndexWords)
 	{-Tcl_WideInt(UINT_MAX), TCL_ERROR, 12345},
     };
     for (const Value &v : values) {
-	int index = 12345;
+	Tcl_Size index = 12345;
 	Tcl_Obj *valuePtr = Hold(Tcl_NewWideIntObj(v.value));
 	EXPECT_EQ(Morvane_ContainerGetIndexFromObj(nullptr, valuePtr, &index),
 		v.code) << v.value;
 	EXPECT_EQ(index, v.index) << v.value;
     }
-    int index = 12345;
+    Tcl_Size index = 12345;
     Tcl_ResetResult(interp);
     EXPECT_EQ(Morvane_ContainerGetIndexFromObj(interp, Str("x"), &index),
 	    TCL_ERROR);
@@ -151,7 +151,7 @@ TEST_F(ContainerList, IteratorSurvivesShimmer)
     Tcl_Obj *listPtr = Str("k1 v1 k2 v2");
     auto *containerPtr = MorvaneContainerOf(interp, listPtr);
     Morvane_Iterator *it = containerPtr->beginProc(interp, listPtr);
-    int size;
+    Tcl_Size size;
     ASSERT_EQ(Tcl_DictObjSize(nullptr, listPtr, &size), TCL_OK);
     ASSERT_NE(listPtr->typePtr, morvaneListObjType);
     std::string read;
@@ -227,7 +227,7 @@ TEST_F(ContainerSequence, IteratorReadsAndSteps)
     auto *containerPtr = MorvaneContainerOf(interp, series);
     ASSERT_NE(containerPtr, nullptr);
     EXPECT_EQ(containerPtr->getProc, nullptr);
-    int length;
+    Tcl_Size length;
     ASSERT_EQ(containerPtr->lengthProc(interp, series, &length), TCL_OK);
     EXPECT_EQ(length, 3);
     Morvane_Iterator *it = containerPtr->beginProc(interp, series);

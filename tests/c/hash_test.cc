@@ -319,7 +319,7 @@ TEST_F(HashObjTest, IteratorsWalkEveryEntryAndBlockWrites)
     }
     const Morvane_ContainerInterface *container = Container(hashPtr);
     ASSERT_NE(container, nullptr) << Result();
-    int length = 0;
+    Tcl_Size length = 0;
     ASSERT_EQ(container->lengthProc(interp, hashPtr, &length), TCL_OK);
     EXPECT_EQ(length, 30);
     EXPECT_EQ(container->endProc(interp, hashPtr), nullptr);

@@ -6,6 +6,7 @@
  */
 
 #include "core_fixture.h"
+#include "core/tclCompat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,13 +29,13 @@ int SetBoxFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr);
 
 Morvane_ObjType boxType = {
     {const_cast<char *>("test::box"), FreeBoxRep, DupBoxRep, UpdateStringOfBox,
-	    SetBoxFromAny},
+	    SetBoxFromAny, TCL_OBJTYPE_V0},
     MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}};
 
 /* A second opaque type, for the type-mismatch paths. */
 Morvane_ObjType crateType = {
     {const_cast<char *>("test::crate"), FreeBoxRep, DupBoxRep,
-	    UpdateStringOfBox, SetBoxFromAny},
+	    UpdateStringOfBox, SetBoxFromAny, TCL_OBJTYPE_V0},
     MORVANE_OBJTYPE_MAGIC, 1, {0, nullptr}};
 
 Box *
@@ -68,7 +69,7 @@ UpdateStringOfBox(Tcl_Obj *objPtr)
 {
     const char *name = objPtr->typePtr->name;
     size_t size = std::strlen(name) + 32;
-    objPtr->bytes = Tcl_Alloc(static_cast<unsigned int>(size));
+    objPtr->bytes = static_cast<char *>(Tcl_Alloc(static_cast<unsigned int>(size)));
     objPtr->length = std::snprintf(objPtr->bytes, size, "<%s 0x%08x>", name,
 	    static_cast<unsigned int>(reinterpret_cast<uintptr_t>(BoxOf(objPtr))));
     Morvane_RegisterOpaqueObject(objPtr, &BoxOf(objPtr)->opaque);
@@ -199,7 +200,7 @@ TEST_F(InterfacesTest, PlainValuesBecomeTheDefaultType)
 	EXPECT_EQ(Morvane_InterfaceGetFromObj(interp, value, slot), &listInterface)
 		<< c.string;
 	EXPECT_EQ(value.get()->typePtr, Tcl_GetObjType("list"));
-	int length;
+	Tcl_Size length;
 	Tcl_ListObjLength(nullptr, value, &length);
 	EXPECT_EQ(length, c.length);
     }

@@ -37,7 +37,7 @@ struct SignedBytesLess {
 std::string
 StringOf(Tcl_Obj *objPtr)
 {
-    int length;
+    Tcl_Size length;
     const char *bytes = Tcl_GetStringFromObj(objPtr, &length);
     return std::string(bytes, static_cast<size_t>(length));
 }
@@ -331,7 +331,7 @@ TEST_F(MapTest, StubFunctionsRefuseOtherTypesAndReportAbsentKeys)
     Tcl_ResetResult(interp);
     EXPECT_EQ(Morvane_MapObjGet(interp, plain, ObjRef("a")), nullptr);
     EXPECT_EQ(Result(), "object is a \"<null>\" not a \"morvane::map\"");
-    int length;
+    Tcl_Size length;
     Tcl_ListObjLength(nullptr, plain, &length);	/* Now of the list type. */
     Tcl_ResetResult(interp);
     EXPECT_EQ(Morvane_MapObjSet(interp, plain, plain, plain), TCL_ERROR);
@@ -347,7 +347,7 @@ TEST_F(MapTest, StubFunctionsRefuseOtherTypesAndReportAbsentKeys)
 TEST_F(MapTest, SetMapObjTurnsAnUnsharedValueIntoAnEmptyMap)
 {
     ObjRef value("x y z");
-    int length;
+    Tcl_Size length;
     Tcl_ListObjLength(nullptr, value, &length);
     Morvane_SetMapObj(value);
     ASSERT_EQ(value.get()->typePtr, &morvaneMapObjType.objType);
@@ -393,7 +393,7 @@ TEST_F(MapTest, ContainerWalksInKeyOrderAndGuardsSetting)
     ASSERT_NE(container->unsetProc, nullptr);
     ASSERT_NE(container->existsProc, nullptr);
     EXPECT_EQ(container->endProc(interp, mapObj), nullptr);
-    int length = -1;
+    Tcl_Size length = -1;
     EXPECT_EQ(container->lengthProc(interp, mapObj, &length), TCL_OK);
     EXPECT_EQ(length, 3);
     EXPECT_EQ(Walk(container, interp, mapObj), "1=v1 10=v10 9=v9 ");

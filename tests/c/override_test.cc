@@ -55,7 +55,7 @@ TEST_F(OverrideTest, PlainCommandRecordIsTakenOverAndPutBack)
     EXPECT_EQ(cmdPtr->objClientData, overridePtr);
     EXPECT_EQ(cmdPtr->deleteProc, Morvane_OverrideObjDeleteProc);
     EXPECT_EQ(cmdPtr->deleteData, overridePtr);
-    EXPECT_EQ(cmdPtr->proc, TclInvokeObjectCommand);
+    EXPECT_EQ(cmdPtr->proc, MORVANE_OBJ_COMMAND_STRING_PROC);
     EXPECT_EQ(cmdPtr->clientData, cmdPtr);
 
     ASSERT_EQ(Eval("morvane::override restore lappend"), "");

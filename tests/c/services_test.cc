@@ -127,7 +127,8 @@ TEST_F(InterpTest, ParseOptionsReadsLeadingOptions)
 	    words.emplace_back(w);
 	    objv.push_back(words.back().get());
 	}
-	int argIndex = -1, flags = -1;
+	Tcl_Size argIndex = -1;
+	int flags = -1;
 	Tcl_ResetResult(interp);
 	EXPECT_EQ(Morvane_ParseOptions(interp, static_cast<int>(objv.size()),
 		objv.data(), options, "option", 0, &argIndex, &flags), c.code);
@@ -183,7 +184,8 @@ TEST_F(InterpTest, ParseOptionsReadsValuesWithoutStrings)
 	    held.emplace_back(w);
 	    hadString.push_back(w->bytes != nullptr);
 	}
-	int argIndex = -1, flags = -1;
+	Tcl_Size argIndex = -1;
+	int flags = -1;
 	Tcl_ResetResult(interp);
 	EXPECT_EQ(Morvane_ParseOptions(interp, static_cast<int>(c.words.size()),
 		c.words.data(), options, "option", 0, &argIndex, &flags),

@@ -159,15 +159,15 @@ CountingFree(ClientData)
 }
 
 Tcl_Obj *
-ShimmeringGet(Tcl_Interp *, ClientData, int)
+ShimmeringGet(Tcl_Interp *, ClientData, Tcl_Size)
 {
-    int length;
+    Tcl_Size length;
     Tcl_ListObjLength(nullptr, recorder.victim, &length);
     return Tcl_NewStringObj("late", -1);
 }
 
 int
-RefusingSet(Tcl_Interp *interp, ClientData, int index, Tcl_Obj *)
+RefusingSet(Tcl_Interp *interp, ClientData, Tcl_Size index, Tcl_Obj *)
 {
     if (index == 1) {
 	Tcl_SetResult(interp, const_cast<char *>("no"), TCL_STATIC);

@@ -199,7 +199,7 @@ TEST_F(VectorApi, IndexAndSetElement)
 	    MORVANE_INDEX_END, z), TCL_ERROR);
     EXPECT_EQ(Morvane_VectorObjIndex(interp, Vector(""), 0), nullptr);
 
-    int objc;
+    Tcl_Size objc;
     Tcl_Obj **objv;
     ASSERT_EQ(Morvane_VectorObjGetElements(interp, v, &objc, &objv), TCL_OK);
     EXPECT_EQ(objc, 3);
@@ -233,7 +233,7 @@ TEST_F(VectorApi, DuplicateIsIndependent)
 
 TEST_F(VectorApi, WrongTypeIsRefused)
 {
-    int length;
+    Tcl_Size length;
     Tcl_ResetResult(interp);
     EXPECT_EQ(Morvane_VectorObjLength(interp, Str("a b"), &length), TCL_ERROR);
     Tcl_Obj *element = Str("e");

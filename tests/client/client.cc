@@ -23,7 +23,7 @@ ClientPart::ClientPart(const char *partName, InitProc *partInit)
 extern "C" MORVANE_EXPORT int
 Morvaneclient_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8", 0) == nullptr
+    if (Tcl_InitStubs(interp, "8.6-", 0) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr) {
 	return TCL_ERROR;
     }

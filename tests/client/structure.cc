@@ -99,7 +99,7 @@ LazyFree(ClientData data)
 }
 
 Tcl_Obj *
-LazyGet(Tcl_Interp *interp, ClientData data, int index)
+LazyGet(Tcl_Interp *interp, ClientData data, Tcl_Size index)
 {
     Backing *backingPtr = static_cast<Backing *>(data);
     if (interp) {
@@ -117,14 +117,15 @@ LazyGet(Tcl_Interp *interp, ClientData data, int index)
 }
 
 int
-LazySet(Tcl_Interp *interp, ClientData data, int index, Tcl_Obj *valuePtr)
+LazySet(Tcl_Interp *interp, ClientData data, Tcl_Size index,
+	Tcl_Obj *valuePtr)
 {
     Backing *backingPtr = static_cast<Backing *>(data);
     Log({Word("set"), Tcl_NewIntObj(backingPtr->number), Tcl_NewIntObj(index),
 	    valuePtr});
     if (index == refusedIndex) {
 	if (interp) {
-	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("member %d refused", index));
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("member %d refused", static_cast<int>(index)));
 	}
 	return TCL_ERROR;
     }
@@ -154,7 +155,7 @@ LazyDefineCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "name members ?other?");
 	return TCL_ERROR;
     }
-    int memberc;
+    Tcl_Size memberc;
     Tcl_Obj **memberv;
     if (Tcl_ListObjGetElements(interp, objv[2], &memberc, &memberv) != TCL_OK) {
 	return TCL_ERROR;
@@ -170,7 +171,7 @@ LazyNewCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "name ?values? ?other?");
 	return TCL_ERROR;
     }
-    int valuec = 0;
+    Tcl_Size valuec = 0;
     Tcl_Obj **valuev = nullptr;
     if (objc > 2 && Tcl_ListObjGetElements(interp, objv[2], &valuec, &valuev)
 	    != TCL_OK) {
@@ -270,7 +271,7 @@ DefineCharsCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "name members");
 	return TCL_ERROR;
     }
-    int memberc;
+    Tcl_Size memberc;
     Tcl_Obj **memberv;
     if (Tcl_ListObjGetElements(interp, objv[2], &memberc, &memberv) != TCL_OK) {
 	return TCL_ERROR;
@@ -290,7 +291,7 @@ StructNewCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "name values");
 	return TCL_ERROR;
     }
-    int valuec;
+    Tcl_Size valuec;
     Tcl_Obj **valuev;
     if (Tcl_ListObjGetElements(interp, objv[2], &valuec, &valuev) != TCL_OK) {
 	return TCL_ERROR;

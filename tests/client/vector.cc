@@ -64,7 +64,8 @@ int
 VectorReplaceCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    int first, count;
+    Tcl_Size first;
+    int count;
     if (objc < 4) {
 	Tcl_WrongNumArgs(interp, 1, objv, "vector first count ?value ...?");
 	return TCL_ERROR;

@@ -1,0 +1,154 @@
+/*
+ * tclCompat.h --
+ *
+ *	The one place that knows which Tcl the library is built for. The same
+ *	source builds for Tcl 8.6 and for Tcl 9.0 (two binaries: their stub
+ *	tables differ); everything that differs between the two, other than
+ *	the layout of Tcl's private records (tclPrivate.h), is decided here.
+ */
+
+#ifndef MORVANE_TCL_COMPAT_H
+#define MORVANE_TCL_COMPAT_H
+
+#include <tcl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#define MORVANE_TCL9 (TCL_MAJOR_VERSION >= 9)
+#define MORVANE_TCL86 (TCL_MAJOR_VERSION == 8 && TCL_MINOR_VERSION == 6)
+
+/* As in morvane.h, whichever comes first: 8.6 has no Tcl_Size. */
+#ifndef TCL_SIZE_MAX
+typedef int Tcl_Size;
+#   define TCL_SIZE_MAX ((int) (((unsigned int) -1) >> 1))
+#   define TCL_SIZE_MODIFIER ""
+#endif
+
+/*
+ * An object type record ends with its version (and the list procedures of
+ * an abstract list) in 9.0: TCL_OBJTYPE_V0 after the five procedures.
+ */
+#ifndef TCL_OBJTYPE_V0
+#   define TCL_OBJTYPE_V0
+#endif
+
+/* What Tcl_Alloc takes: 64-bit sizes in 9.0. */
+#if MORVANE_TCL9
+typedef size_t MorvaneAllocSize;
+#else
+typedef unsigned int MorvaneAllocSize;
+#endif
+
+namespace morvane {
+
+/* The largest block Tcl_Alloc hands out. */
+constexpr size_t kAllocMax = MORVANE_TCL9 ? static_cast<size_t>(TCL_SIZE_MAX)
+	: static_cast<size_t>(static_cast<unsigned int>(-1));
+
+/* A block of bytes from Tcl's allocator (9.0's Tcl_Alloc returns void *). */
+inline char *
+AllocBytes(size_t size)
+{
+    return static_cast<char *>(Tcl_Alloc(static_cast<MorvaneAllocSize>(size)));
+}
+
+/* A length, count or index as a new value (9.0's Tcl_NewIntObj is 32-bit). */
+inline Tcl_Obj *
+NewSizeObj(Tcl_Size value)
+{
+#if MORVANE_TCL9
+    return Tcl_NewWideIntObj(value);
+#else
+    return Tcl_NewIntObj(value);
+#endif
+}
+
+inline void
+SetSizeObj(Tcl_Obj *objPtr, Tcl_Size value)
+{
+#if MORVANE_TCL9
+    Tcl_SetWideIntObj(objPtr, value);
+#else
+    Tcl_SetIntObj(objPtr, value);
+#endif
+}
+
+/* Reads a length or count (an int in 8.6). */
+inline int
+GetSizeFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Tcl_Size *sizePtr)
+{
+#if MORVANE_TCL9
+    return Tcl_GetSizeIntFromObj(interp, objPtr, sizePtr);
+#else
+    return Tcl_GetIntFromObj(interp, objPtr, sizePtr);
+#endif
+}
+
+/*
+ * Binds to Tcl's stub table. 8.6 takes any 8.x; a 9.0 build accepts only
+ * 9.x, which "8" would refuse.
+ */
+inline const char *
+InitTclStubs(Tcl_Interp *interp)
+{
+#if MORVANE_TCL9
+    return Tcl_InitStubs(interp, "9.0", 0);
+#else
+    return Tcl_InitStubs(interp, "8", 0);
+#endif
+}
+
+/*
+ * Sub-packages are static packages of the library in 8.6 ("load {}
+ * Morvanevector"); 9.0 refuses static packages from an extension, so
+ * there they are loaded from the library's own file, which Tcl finds
+ * loaded already.
+ */
+constexpr bool kStaticPackages = !MORVANE_TCL9;
+
+/* Tcl's "int" type: 9.0 no longer registers it by name. */
+inline const Tcl_ObjType *
+IntObjType()
+{
+#if MORVANE_TCL9
+    Tcl_Obj *objPtr = Tcl_NewWideIntObj(0);
+    const Tcl_ObjType *typePtr = objPtr->typePtr;
+    Tcl_DecrRefCount(objPtr);
+    return typePtr;
+#else
+    return Tcl_GetObjType("int");
+#endif
+}
+
+/*
+ * The library's panic: the message to standard error as formatted and exit
+ * status 9. In 8.6 it is the panic procedure of the whole process
+ * (installed by Morvane_Init), so Tcl_Panic reaches it; 9.0 refuses a
+ * panic procedure from an extension, so the library's own panics come
+ * here directly and Tcl's stay Tcl's.
+ */
+[[noreturn]] inline void
+PanicVA(const char *format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    std::fflush(stderr);
+    std::exit(9);
+}
+
+} // namespace morvane
+
+#if MORVANE_TCL9
+[[noreturn]] inline void
+MorvanePanic(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    morvane::PanicVA(format, args);
+}
+#else
+#   define MorvanePanic Tcl_Panic
+#endif
+
+#endif /* MORVANE_TCL_COMPAT_H */
