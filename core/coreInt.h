@@ -182,6 +182,9 @@ int MorvaneRequesterDomain(Tcl_Interp *interp);
 int MorvaneInterpDomain(Tcl_Interp *interp);
 int MorvaneInitSafeInterp(Tcl_Interp *interp);
 
+/* ::morvane::_loadPackage_, which loads a sub-package (safeInterp.cc). */
+void MorvaneCreatePackageLoader(Tcl_Interp *interp);
+
 #ifdef __cplusplus
 }
 

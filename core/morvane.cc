@@ -188,6 +188,9 @@ Morvane_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     keptOnce.Run(MorvaneInitKeptObjects);
+    if (!morvane::kStaticPackages) {
+	MorvaneCreatePackageLoader(interp);	/* For the package index. */
+    }
     if (Tcl_PkgProvideEx(interp, "Morvane", MORVANE_VERSION,
 	    &morvaneCoreStubs) != TCL_OK) {
 	return TCL_ERROR;

@@ -13,7 +13,9 @@
  *	core gives it what "package require" needs: for every sub-package
  *	without a script of its own, "package ifneeded" runs
  *	::morvane::_loadPackage_, which loads only the library's own static
- *	packages, through the hidden "load".
+ *	packages, through the hidden "load". Where Tcl takes no static
+ *	packages from an extension (9.0), every interpreter has the command,
+ *	which the package index uses too, and it calls the entry points.
  */
 
 #include "coreInt.h"
@@ -118,7 +120,7 @@ InOwnImage(Tcl_ObjCmdProc *procPtr)
 
 /*
  * ::morvane::_loadPackage_ <static package>: loads one of the library's
- * static packages into this (safe) interpreter.
+ * sub-packages into this interpreter.
  */
 int
 LoadPackageObjCmd(ClientData, Tcl_Interp *interp, int objc,
@@ -132,6 +134,10 @@ LoadPackageObjCmd(ClientData, Tcl_Interp *interp, int objc,
     for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
 	if (std::strcmp(p->name, name) != 0) {
 	    continue;
+	}
+	if (!morvane::kStaticPackages) {
+	    /* No static packages: the entry point itself. */
+	    return (Tcl_IsSafe(interp) ? p->safeInitProc : p->initProc)(interp);
 	}
 	Tcl_Obj *words[3] = {
 	    Tcl_NewStringObj("load", 4), Tcl_NewObj(), objv[1]
@@ -168,15 +174,26 @@ PackageIfNeeded(Tcl_Interp *interp, const char *name, Tcl_Obj *scriptPtr)
     return result;
 }
 
-/* "package require" of every sub-package that has no script yet. */
-int
-ProvideRequireScripts(Tcl_Interp *interp)
+} // namespace
+
+/* The loader of the sub-packages, made once in the interpreter. */
+void
+MorvaneCreatePackageLoader(Tcl_Interp *interp)
 {
     if (Tcl_FindCommand(interp, kLoaderName, nullptr, TCL_GLOBAL_ONLY)
 	    == nullptr) {
 	Tcl_CreateObjCommand(interp, kLoaderName, LoadPackageObjCmd, nullptr,
 		nullptr);
     }
+}
+
+namespace {
+
+/* "package require" of every sub-package that has no script yet. */
+int
+ProvideRequireScripts(Tcl_Interp *interp)
+{
+    MorvaneCreatePackageLoader(interp);
     for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
 	if (PackageIfNeeded(interp, p->packageName, nullptr) != TCL_OK) {
 	    return TCL_ERROR;

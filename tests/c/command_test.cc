@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
 	InterpTest::SetUp();
-	ASSERT_EQ(Eval("load {} Morvanecommand; load {} Morvanelambda; "
-		"load {} Morvanecurry"), "");
+	ASSERT_EQ(Eval(LoadScript("load {} Morvanecommand; load {} Morvanelambda; "
+		"load {} Morvanecurry")), "");
 	cmdNameType = Tcl_GetObjType("cmdName");
     }
 

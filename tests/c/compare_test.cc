@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
 	InterpTest::SetUp();
-	ASSERT_EQ(Eval("load {} Morvanecompare"), "");
+	ASSERT_EQ(Eval(LoadScript("load {} Morvanecompare")), "");
 	for (TestType *t : {&reversed, &lessOnly, &wideLess, &equalOnly,
 		&compareOnly}) {
 	    Morvane_ObjTypeSetInterface(&t->type.objType, "morvane::compare",
@@ -189,7 +189,7 @@ TEST_F(CompareTest, MissingProceduresArePanics)
 
 TEST_F(CompareTest, MapKeysOfATypeWithAnInterfaceFollowIt)
 {
-    ASSERT_EQ(Eval("load {} Morvanecontainer; load {} Morvanemap"), "");
+    ASSERT_EQ(Eval(LoadScript("load {} Morvanecontainer; load {} Morvanemap")), "");
     ObjRef mapObj(Morvane_NewMapObj());
     for (const char *key : {"b", "d", "a", "c"}) {
 	ASSERT_EQ(Morvane_MapObjSet(interp, mapObj, Typed(key, reversed),

@@ -16,8 +16,8 @@ class ContainerTest : public InterpTest {
 protected:
     void SetUp() override {
 	InterpTest::SetUp();
-	ASSERT_EQ(Run("load {} Morvanecontainer; load {} Morvanevector;"
-		" load {} Morvanesequence"), TCL_OK) << Result();
+	ASSERT_EQ(Run(LoadScript("load {} Morvanecontainer; load {} Morvanevector;"
+		" load {} Morvanesequence").c_str()), TCL_OK) << Result();
     }
     void TearDown() override {
 	for (Tcl_Obj *objPtr : held) {

@@ -13,6 +13,26 @@
 #include <string>
 
 #include "morvane.h"
+#include "core/tclCompat.h"
+
+/*
+ * A script that loads sub-packages with "load {} Morvane<name>": as it is
+ * where the core registers them as static packages (8.6), else through the
+ * core's loader.
+ */
+inline std::string
+LoadScript(std::string script)
+{
+    if (morvane::kStaticPackages) {
+	return script;
+    }
+    const std::string from = "load {} ", to = "::morvane::_loadPackage_ ";
+    for (size_t at = script.find(from); at != std::string::npos;
+	    at = script.find(from, at + to.size())) {
+	script.replace(at, from.size(), to);
+    }
+    return script;
+}
 
 /* Holds one reference to a Tcl value for the scope of a test. */
 class ObjRef {
@@ -45,6 +65,7 @@ protected:
     void TearDown() override { Tcl_DeleteInterp(interp); }
 
     /* Evaluates a script; returns its result, or "ERROR: message". */
+    std::string Eval(const std::string &script) { return Eval(script.c_str()); }
     std::string Eval(const char *script)
     {
 	int code = Tcl_EvalEx(interp, script, -1, TCL_EVAL_GLOBAL);

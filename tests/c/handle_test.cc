@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
 	InterpTest::SetUp();
-	ASSERT_EQ(Eval("load {} Morvanehandle"), "");
+	ASSERT_EQ(Eval(LoadScript("load {} Morvanehandle")), "");
     }
 
     /* Runs the command with the given words, as a script would. */

@@ -22,7 +22,7 @@ protected:
 	InterpTest::SetUp();
 	ASSERT_NE(Morvane_InitStubs(interp, "0.1", 0), nullptr);
 	/* The interfaces of the hash type are set by its package. */
-	ASSERT_EQ(Eval("load {} Morvanecontainer; load {} Morvanehash"), "");
+	ASSERT_EQ(Eval(LoadScript("load {} Morvanecontainer; load {} Morvanehash")), "");
     }
 
     /* The container interface of a value, as the container commands see it. */

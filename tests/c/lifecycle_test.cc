@@ -13,9 +13,9 @@
 
 namespace {
 
-const char *const loadAll =
+const std::string loadAll = LoadScript(
     "foreach p {command lambda curry override generic container vector"
-    " sequence hash compare map structure handle} {load {} Morvane$p}";
+    " sequence hash compare map structure handle} {load {} Morvane$p}");
 
 class LifecycleTest : public InterpTest {
 protected:
@@ -30,7 +30,7 @@ protected:
     {
 	Tcl_Interp *otherPtr = Tcl_CreateInterp();
 	EXPECT_EQ(Morvane_Init(otherPtr), TCL_OK);
-	EXPECT_EQ(Tcl_EvalEx(otherPtr, loadAll, -1, TCL_EVAL_GLOBAL), TCL_OK)
+	EXPECT_EQ(Tcl_EvalEx(otherPtr, loadAll.c_str(), -1, TCL_EVAL_GLOBAL), TCL_OK)
 		<< Tcl_GetStringResult(otherPtr);
 	return otherPtr;
     }

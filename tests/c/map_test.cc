@@ -48,8 +48,8 @@ protected:
     {
 	InterpTest::SetUp();
 	/* The map package needs the container package. */
-	std::string loaded = Eval("load {} Morvanecontainer;"
-		" load {} Morvanecompare; load {} Morvanemap");
+	std::string loaded = Eval(LoadScript("load {} Morvanecontainer;"
+		" load {} Morvanecompare; load {} Morvanemap"));
 	if (loaded != "") {
 	    GTEST_SKIP() << "the map package does not load: " << loaded;
 	}

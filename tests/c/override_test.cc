@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
 	InterpTest::SetUp();
-	ASSERT_EQ(Eval("load {} Morvanecommand; load {} Morvaneoverride"), "");
+	ASSERT_EQ(Eval(LoadScript("load {} Morvanecommand; load {} Morvaneoverride")), "");
 	ASSERT_EQ(Eval("proc target {args} {return target}; proc by {args} "
 		"{return by}"), "");
     }

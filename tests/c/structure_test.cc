@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
 	InterpTest::SetUp();
-	ASSERT_EQ(Eval("load {} Morvanecontainer; load {} Morvanestructure"), "");
+	ASSERT_EQ(Eval(LoadScript("load {} Morvanecontainer; load {} Morvanestructure")), "");
 	containerSlot = Morvane_InterfaceFindSlot("morvane::container");
 	ASSERT_NE(containerSlot, 0);
     }
@@ -97,10 +97,11 @@ TEST_F(StructureTest, StructureOutlivesItsInterpreter)
 {
     Tcl_Interp *child = Tcl_CreateInterp();
     ASSERT_EQ(Morvane_Init(child), TCL_OK);
-    ASSERT_EQ(Tcl_EvalEx(child, "load {} Morvanecontainer; load {} Morvanestructure;"
+    ASSERT_EQ(Tcl_EvalEx(child, LoadScript(
+	    "load {} Morvanecontainer; load {} Morvanestructure;"
 	    " morvane::struct define gone {x y};"
 	    " morvane::struct define gone {x y z};"
-	    " morvane::struct create gone {1 2 3}", -1, 0), TCL_OK)
+	    " morvane::struct create gone {1 2 3}").c_str(), -1, 0), TCL_OK)
 	    << Tcl_GetStringResult(child);
     ObjRef s(Tcl_GetObjResult(child));
     Tcl_DeleteInterp(child);
