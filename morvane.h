@@ -190,8 +190,9 @@ typedef struct Morvane_CommandInterface {
  * ------------------------------------------------------------------------
  */
 
-/* The index "end", stored by Morvane_ContainerGetIndexFromObj. */
-#define MORVANE_INDEX_END ((Tcl_Size) (-2147483647 - 1))
+/* The index "end", stored by Morvane_ContainerGetIndexFromObj: the least
+ * Tcl_Size, so -2147483648 in 8.6. */
+#define MORVANE_INDEX_END ((Tcl_Size) (-TCL_SIZE_MAX - 1))
 
 #define MORVANE_ITERATOR_FLAGS 0x11
 

@@ -52,7 +52,7 @@ Morvanehash_Init(Tcl_Interp *interp)
 	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
 	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
 		    == nullptr
-	    || Tcl_TomMath_InitStubs(interp, "8.5") == nullptr) {
+	    || Tcl_TomMath_InitStubs(interp, MORVANE_TOMMATH_VERSION) == nullptr) {
 	return TCL_ERROR;
     }
     processOnce.Run([] {

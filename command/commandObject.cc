@@ -390,18 +390,16 @@ SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
 		&& Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr))) {
 	return ResolveToDispatcher(interp, objPtr) ? TCL_OK : TCL_ERROR;
     }
-    if (savedCmdNameType.setFromAnyProc(interp, objPtr) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (objPtr->internalRep.twoPtrValue.ptr1 == nullptr
-	    && IsValueNameHead(objPtr)) {
+    int code = savedCmdNameType.setFromAnyProc(interp, objPtr);
+    if (MorvaneCmdNameFoundNothing(code, objPtr) && IsValueNameHead(objPtr)) {
 	Command *dispatcherPtr = Dispatcher(interp);
 	if (dispatcherPtr) {
 	    MakePlainResolution(objPtr, dispatcherPtr, reinterpret_cast<
 		    Namespace *>(Tcl_GetCurrentNamespace(interp)));
+	    return TCL_OK;
 	}
     }
-    return TCL_OK;
+    return code;
 }
 
 /*

@@ -55,7 +55,7 @@ Morvanecontainer_Init(Tcl_Interp *interp)
     }
     processOnce.Run([] {
 	morvaneListObjType = Tcl_GetObjType("list");
-	morvaneIntObjType = Tcl_GetObjType("int");
+	morvaneIntObjType = morvane::IntObjType();
 	morvaneContainerSlot = Morvane_ObjTypeSetInterface(morvaneListObjType,
 		"morvane::container", &morvaneListContainer);
 	Morvane_InterfaceSetDefaultType(morvaneContainerSlot,

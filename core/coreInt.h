@@ -182,8 +182,8 @@ int MorvaneRequesterDomain(Tcl_Interp *interp);
 int MorvaneInterpDomain(Tcl_Interp *interp);
 int MorvaneInitSafeInterp(Tcl_Interp *interp);
 
-/* ::morvane::_loadPackage_, which loads a sub-package (safeInterp.cc). */
-void MorvaneCreatePackageLoader(Tcl_Interp *interp);
+/* The loader of the sub-packages as a hidden command (safeInterp.cc). */
+void MorvaneCreateHiddenLoader(Tcl_Interp *interp);
 
 #ifdef __cplusplus
 }

@@ -296,7 +296,7 @@ MorvaneInitInterfaceSlots(Tcl_Interp *)
 	morvaneGenericInterfaceSlot =
 		Morvane_InterfaceGetSlot("morvane::generic");
 	listObjType = Tcl_GetObjType("list");
-	intObjType = Tcl_GetObjType("int");
+	intObjType = morvane::IntObjType();
     });
     return TCL_OK;
 }

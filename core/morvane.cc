@@ -188,8 +188,8 @@ Morvane_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     keptOnce.Run(MorvaneInitKeptObjects);
-    if (!morvane::kStaticPackages) {
-	MorvaneCreatePackageLoader(interp);	/* For the package index. */
+    if (!morvane::kStaticPackages && !Tcl_IsSafe(interp)) {
+	MorvaneCreateHiddenLoader(interp);	/* For the package index. */
     }
     if (Tcl_PkgProvideEx(interp, "Morvane", MORVANE_VERSION,
 	    &morvaneCoreStubs) != TCL_OK) {

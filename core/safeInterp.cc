@@ -14,8 +14,9 @@
  *	without a script of its own, "package ifneeded" runs
  *	::morvane::_loadPackage_, which loads only the library's own static
  *	packages, through the hidden "load". Where Tcl takes no static
- *	packages from an extension (9.0), every interpreter has the command,
- *	which the package index uses too, and it calls the entry points.
+ *	packages from an extension (9.0), the loader calls the entry points,
+ *	and the package index calls it: in a safe interpreter by that name,
+ *	elsewhere as a hidden command.
  */
 
 #include "coreInt.h"
@@ -174,16 +175,42 @@ PackageIfNeeded(Tcl_Interp *interp, const char *name, Tcl_Obj *scriptPtr)
     return result;
 }
 
-} // namespace
-
 /* The loader of the sub-packages, made once in the interpreter. */
 void
-MorvaneCreatePackageLoader(Tcl_Interp *interp)
+CreateLoader(Tcl_Interp *interp)
 {
     if (Tcl_FindCommand(interp, kLoaderName, nullptr, TCL_GLOBAL_ONLY)
 	    == nullptr) {
 	Tcl_CreateObjCommand(interp, kLoaderName, LoadPackageObjCmd, nullptr,
 		nullptr);
+    }
+}
+
+} // namespace
+
+/*
+ * MorvaneCreateHiddenLoader --
+ *
+ *	Gives an interpreter that is not safe the loader as the hidden
+ *	command "_morvaneLoadPackage_", which the package index calls through
+ *	"interp invokehidden" where Tcl has no static packages of the library:
+ *	no script sees it among its commands. A global command of that name
+ *	that the program made is left alone.
+ */
+void
+MorvaneCreateHiddenLoader(Tcl_Interp *interp)
+{
+    static const char name[] = "_morvaneLoadPackage_";
+    static const char globalName[] = "::_morvaneLoadPackage_";
+    if (Tcl_FindCommand(interp, globalName, nullptr, TCL_GLOBAL_ONLY)) {
+	return;
+    }
+    Tcl_CreateObjCommand(interp, globalName, LoadPackageObjCmd, nullptr,
+	    nullptr);
+    if (Tcl_HideCommand(interp, name, name) != TCL_OK) {
+	/* Hidden already, by an earlier load into this interpreter. */
+	Tcl_DeleteCommand(interp, globalName);
+	Tcl_ResetResult(interp);
     }
 }
 
@@ -193,7 +220,7 @@ namespace {
 int
 ProvideRequireScripts(Tcl_Interp *interp)
 {
-    MorvaneCreatePackageLoader(interp);
+    CreateLoader(interp);
     for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
 	if (PackageIfNeeded(interp, p->packageName, nullptr) != TCL_OK) {
 	    return TCL_ERROR;

@@ -100,6 +100,9 @@ InitTclStubs(Tcl_Interp *interp)
 #endif
 }
 
+/* Binds to Tcl's big-number functions, which 9.0 carries as 9.0. */
+#define MORVANE_TOMMATH_VERSION (MORVANE_TCL9 ? "9.0" : "8.5")
+
 /*
  * Sub-packages are static packages of the library in 8.6 ("load {}
  * Morvanevector"); 9.0 refuses static packages from an extension, so

@@ -48,6 +48,22 @@ typedef struct MorvaneResolvedCmdName {
 } MorvaneResolvedCmdName;
 
 /*
+ * Whether Tcl's own "cmdName" set-from-any, which returned code, found no
+ * command for the word: 8.6 leaves it resolved to nothing (ptr1 NULL),
+ * 9.0 fails and leaves it unresolved.
+ */
+static inline int
+MorvaneCmdNameFoundNothing(int code, Tcl_Obj *objPtr)
+{
+#if MORVANE_TCL9
+    (void) objPtr;
+    return code != TCL_OK;
+#else
+    return code == TCL_OK && objPtr->internalRep.twoPtrValue.ptr1 == NULL;
+#endif
+}
+
+/*
  * The answer of a lookup in a table of records, which Tcl's "index" type
  * keeps behind the first pointer of the value (ckalloc'd).
  */

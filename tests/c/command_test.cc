@@ -119,7 +119,8 @@ TEST_F(CommandTest, PlainNamesResolveToTclsOwnCommands)
     EXPECT_EQ(found, Tcl_FindCommand(interp, "::list", nullptr, 0));
     ObjRef missing(Tcl_NewStringObj("commandTestNoSuch", -1));
     EXPECT_EQ(Tcl_GetCommandFromObj(interp, missing), nullptr);
-    EXPECT_EQ(missing.get()->typePtr, cmdNameType);
+    /* 9.0 leaves a word that names nothing unresolved. */
+    EXPECT_EQ(missing.get()->typePtr, MORVANE_TCL9 ? nullptr : cmdNameType);
 }
 
 TEST_F(CommandTest, NamespaceDeleteProcedureRunsOnceAfterItsLambdas)

@@ -6,6 +6,7 @@
  */
 
 #include "container_fixture.h"
+#include "core/indexForm.h"
 #include "container/containerInt.h"
 
 #include <climits>
@@ -16,38 +17,47 @@ using ContainerList = ContainerTest;
 
 TEST_F(ContainerList, IndexWords)
 {
+    /* The least index is "end"; past the ends of any container: max. */
+    const Tcl_Size max = morvane::kIndexMax;
+    const bool wide = MORVANE_TCL9;	/* 64-bit indexes. */
     struct Case {
 	const char *word;
-	int index;
+	Tcl_Size index;
     } cases[] = {
 	{"0", 0}, {"7", 7}, {"-1", -1}, {"e", MORVANE_INDEX_END},
 	{"en", MORVANE_INDEX_END}, {"end", MORVANE_INDEX_END},
-	{"-2147483648", MORVANE_INDEX_END},
-	/* The arithmetic forms, as the int naming the same element. */
+	{"-2147483648", wide ? -2147483648LL : MORVANE_INDEX_END},
+	{"-9223372036854775808", wide ? MORVANE_INDEX_END : 12345},
+	/* The arithmetic forms, as the index naming the same element. */
 	{"end-0", MORVANE_INDEX_END}, {"end-1", -2}, {"end-9", -10},
-	{"end+1", INT_MAX}, {"end--1", INT_MAX}, {"end+-2", -3},
+	{"end+1", max}, {"end--1", max}, {"end+-2", -3},
 	{"1+1", 2}, {"5-2", 3}, {"0x10+1", 17}, {"-1+3", 2},
-	{"0-1", -INT_MAX}, {"-5-5", -INT_MAX},
-	{"2147483647+1", INT_MAX}, {"end-2147483647", -INT_MAX},
-	{"9223372036854775807+9223372036854775807", INT_MAX},
+	{"0-1", -max}, {"-5-5", -max},
+	{"2147483647+1", wide ? 2147483648LL : max},
+	{"end-2147483647", wide ? -2147483648LL : -max},
+	{"9223372036854775807+9223372036854775807", max},
     };
     for (const Case &c : cases) {
 	Tcl_Size index = 12345;
 	EXPECT_EQ(Morvane_ContainerGetIndexFromObj(interp, Str(c.word), &index),
-		TCL_OK) << c.word;
+		c.index == 12345 ? TCL_ERROR : TCL_OK) << c.word;
 	EXPECT_EQ(index, c.index) << c.word;
     }
 
     /* Integer values, read without their strings, within the same range. */
     struct Value {
 	Tcl_WideInt value;
-	int code, index;
+	int code;
+	Tcl_Size index;
     } values[] = {
 	{7, TCL_OK, 7}, {-1, TCL_OK, -1}, {INT_MAX, TCL_OK, INT_MAX},
-	{INT_MIN, TCL_OK, MORVANE_INDEX_END},
-	{Tcl_WideInt(INT_MAX) + 1, TCL_ERROR, 12345},
-	{Tcl_WideInt(UINT_MAX), TCL_ERROR, 12345},
-	{-Tcl_WideInt(UINT_MAX), TCL_ERROR, 12345},
+	{INT_MIN, TCL_OK, wide ? INT_MIN : MORVANE_INDEX_END},
+	{Tcl_WideInt(INT_MAX) + 1, wide ? TCL_OK : TCL_ERROR,
+		wide ? Tcl_Size(INT_MAX) + 1 : 12345},
+	{Tcl_WideInt(UINT_MAX), wide ? TCL_OK : TCL_ERROR,
+		wide ? Tcl_Size(UINT_MAX) : 12345},
+	{-Tcl_WideInt(UINT_MAX), wide ? TCL_OK : TCL_ERROR,
+		wide ? -Tcl_Size(UINT_MAX) : 12345},
     };
     for (const Value &v : values) {
 	Tcl_Size index = 12345;

@@ -18,7 +18,7 @@
 /*
  * A script that loads sub-packages with "load {} Morvane<name>": as it is
  * where the core registers them as static packages (8.6), else through the
- * core's loader.
+ * core's hidden loader, as the package index does.
  */
 inline std::string
 LoadScript(std::string script)
@@ -26,7 +26,8 @@ LoadScript(std::string script)
     if (morvane::kStaticPackages) {
 	return script;
     }
-    const std::string from = "load {} ", to = "::morvane::_loadPackage_ ";
+    const std::string from = "load {} ",
+	    to = "interp invokehidden {} _morvaneLoadPackage_ ";
     for (size_t at = script.find(from); at != std::string::npos;
 	    at = script.find(from, at + to.size())) {
 	script.replace(at, from.size(), to);

@@ -159,7 +159,7 @@ TEST_F(InterfacesTest, OwnTypesAreTheirOwnRecordsAndTclTypesGetSideRecords)
 {
     EXPECT_EQ(Morvane_ExtendObjType(&boxType.objType), &boxType);
     EXPECT_EQ(Morvane_GetExtendedObjType(&boxType.objType), &boxType);
-    const Tcl_ObjType *intType = Tcl_GetObjType("int");
+    const Tcl_ObjType *intType = morvane::IntObjType();
     EXPECT_EQ(Morvane_GetExtendedObjType(intType), nullptr);
     Morvane_ObjType *side = Morvane_ExtendObjType(intType);
     ASSERT_NE(side, nullptr);
@@ -236,7 +236,7 @@ TEST_F(InterfacesTest, OpaqueValuesAnswerThroughTheirType)
     EXPECT_EQ(Morvane_InterfaceGetFromObj(interp, box, stale), nullptr);
     EXPECT_EQ(Morvane_InterfaceGetFromObj(interp, box, 0), nullptr);
 
-    EXPECT_EQ(Morvane_InterfaceGetFromObjType(interp, Tcl_GetObjType("int"),
+    EXPECT_EQ(Morvane_InterfaceGetFromObjType(interp, morvane::IntObjType(),
 	    other), nullptr);
     EXPECT_EQ(Result(), "interface \"test::other\" not supported");
 }

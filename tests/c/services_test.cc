@@ -206,7 +206,7 @@ TEST_F(InterpTest, WrongTypeErrorNamesBothTypes)
     Morvane_WrongTypeError(interp, nullptr, Tcl_GetObjType("list"));
     EXPECT_EQ(Result(), "object is a \"<null>\" not a \"list\"");
     EXPECT_EQ(ErrorCode(), "MORVANE {WRONG TYPE} <null> list");
-    Morvane_WrongTypeError(interp, Tcl_GetObjType("int"), Tcl_GetObjType("list"));
+    Morvane_WrongTypeError(interp, morvane::IntObjType(), Tcl_GetObjType("list"));
     EXPECT_EQ(Result(), "object is a \"int\" not a \"list\"");
     /* Without an interpreter there is nothing to report to. */
     Morvane_WrongTypeError(nullptr, nullptr, Tcl_GetObjType("list"));

@@ -79,7 +79,7 @@ TEST_F(VectorApi, AppendIsAmortisedConstant)
 TEST_F(VectorApi, Insert)
 {
     struct Case {
-	int index;
+	Tcl_Size index;
 	const char *result;
     } cases[] = {
 	{0, "x a b c"}, {1, "a x b c"}, {MORVANE_INDEX_END, "a b c x"},
@@ -112,7 +112,7 @@ TEST_F(VectorApi, InsertOwnElements)
 TEST_F(VectorApi, Replace)
 {
     struct Case {
-	int first, count;
+	Tcl_Size first, count;
 	const char *values, *result;
     } cases[] = {
 	{0, 2, "x", "x c d"},
@@ -158,7 +158,7 @@ TEST_F(VectorApi, ReplaceReferences)
 TEST_F(VectorApi, Range)
 {
     struct Case {
-	int first, last;
+	Tcl_Size first, last;
 	const char *result;
     } cases[] = {
 	{1, MORVANE_INDEX_END, "b c d"}, {-2, 10, "c d"}, {3, 1, ""},
@@ -258,7 +258,8 @@ TEST_F(VectorApi, OversizedRequestsFail)
 {
     Tcl_Obj *v = Vector("a");
     Tcl_ResetResult(interp);
-    EXPECT_EQ(Morvane_VectorObjAppend(interp, v, INT_MAX, nullptr), TCL_ERROR);
+    EXPECT_EQ(Morvane_VectorObjAppend(interp, v,
+	    std::max<Tcl_Size>(INT_MAX, MORVANE_VECTOR_MAX), nullptr), TCL_ERROR);
     EXPECT_EQ(Result(), "max length of a vector (" +
 	    std::to_string(MORVANE_VECTOR_MAX) + " elements) exceeded");
     EXPECT_EQ(Record(v)->capacity, 1);

@@ -6,7 +6,10 @@
  *	    client::wrongtype <value>	    Morvane_WrongTypeError against "list"
  *	    client::isopaque <value>	    Morvane_IsOpaqueObject (1 or 0)
  *	    client::panic <message>	    Tcl_Panic, to see the library's
- *					    panic procedure at work
+ *					    panic procedure at work (8.6)
+ *	    client::badhash <key type>	    Morvane_InitHashTable with that
+ *					    key type, to see the library's
+ *					    own panic
  */
 
 #include "client.h"
@@ -60,9 +63,28 @@ PanicCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 }
 
 int
+BadHashCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    int keyType;
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "keyType");
+	return TCL_ERROR;
+    }
+    if (Tcl_GetIntFromObj(interp, objv[1], &keyType) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Morvane_HashTable table;
+    Morvane_InitHashTable(&table, keyType);
+    Morvane_DeleteHashTable(&table);
+    return TCL_OK;
+}
+
+int
 InitCore(Tcl_Interp *interp)
 {
     Tcl_CreateObjCommand(interp, "client::panic", PanicCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "client::badhash", BadHashCmd, nullptr,
+	    nullptr);
     Tcl_CreateObjCommand(interp, "client::slot", SlotCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "client::wrongtype", WrongTypeCmd, nullptr,
 	    nullptr);

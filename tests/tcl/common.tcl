@@ -1,5 +1,19 @@
 # Helpers shared by the tcltest files.
 
+# Tcl 8.6 or 9.0: the library is built for one of them.
+testConstraint tcl86 [string match 8.6* [info patchlevel]]
+testConstraint tcl9 [package vsatisfies [info patchlevel] 9]
+
+# A script that loads sub-packages with "load {} Morvane<name>": as it is
+# where the core registers them as static packages (8.6), else through the
+# core's hidden loader, as the package index does.
+proc subLoad {script} {
+    if {[testConstraint tcl86]} {
+        return $script
+    }
+    string map {{load {} } {interp invokehidden {} _morvaneLoadPackage_ }} $script
+}
+
 # Loads the core into the current interpreter (once).
 proc loadMorvane {} {
     if {[catch {package present Morvane}]} {
