@@ -117,7 +117,7 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
     } else if (walkPtr && walkPtr->seriesProc) {
 	MorvaneWalkSeries series;
 	walkPtr->seriesProc(containerPtr, &series);
-	sourcePtr->count_ = std::max(series.count, 0);
+	sourcePtr->count_ = std::max<Tcl_Size>(series.count, 0);
 	sourcePtr->start_ = series.start;
 	sourcePtr->increment_ = series.increment;
 	if (series.value) {

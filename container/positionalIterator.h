@@ -64,7 +64,7 @@ PositionEqual(Morvane_Iterator *it, Morvane_Iterator *otherPtr)
 inline Tcl_Obj *
 PositionIndex(Morvane_Iterator *it)
 {
-    return Tcl_NewIntObj(Positional(it)->index);
+    return NewSizeObj(Positional(it)->index);
 }
 
 /* A new iterator record of type T at position 0. */

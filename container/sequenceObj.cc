@@ -253,6 +253,74 @@ SequenceContainerBegin(Tcl_Interp *, Tcl_Obj *objPtr)
     return &it->position.base;
 }
 
+/*
+ * --- The list procedures ---------------------------------------------------
+ *
+ * Where Tcl reads values as abstract lists (9.0), a sequence answers
+ * llength, lindex, lrange, lreverse, foreach and "in" itself, element by
+ * element, without its string. Anything else (lset, lsort ...) makes a
+ * list of it, still without the string. 8.6 has no such procedures: there
+ * they are unused.
+ */
+
+[[maybe_unused]] Tcl_Size
+SequenceListLength(Tcl_Obj *objPtr)
+{
+    return SequenceOf(objPtr)->count;
+}
+
+/* Element index: the repeated value (borrowed) or a new integer; beyond
+ * the ends a new empty value, which is what Tcl's lindex gives (it takes
+ * a reference to the element without looking for none). */
+[[maybe_unused]] int
+SequenceListIndex(Tcl_Interp *, Tcl_Obj *objPtr, Tcl_Size index,
+	Tcl_Obj **elementPtr)
+{
+    const Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    if (index < 0 || index >= sequencePtr->count) {
+	*elementPtr = Tcl_NewObj();
+    } else if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	*elementPtr = sequencePtr->value;
+    } else {
+	*elementPtr = Tcl_NewIntObj(MorvaneSeriesElement(sequencePtr, index));
+    }
+    return TCL_OK;
+}
+
+/* Elements from .. to (clamped to the sequence) as a new sequence. */
+[[maybe_unused]] int
+SequenceListSlice(Tcl_Interp *, Tcl_Obj *objPtr, Tcl_Size from, Tcl_Size to,
+	Tcl_Obj **resultPtr)
+{
+    const Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    from = std::max<Tcl_Size>(from, 0);
+    to = std::min<Tcl_Size>(to, sequencePtr->count - 1);
+    Tcl_Size count = to >= from ? to - from + 1 : 0;
+    if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	*resultPtr = MorvaneNewRepeat(count, sequencePtr->value);
+    } else {
+	*resultPtr = MorvaneNewSeries(count ? MorvaneSeriesElement(sequencePtr,
+		from) : 0, count, sequencePtr->increment);
+    }
+    return TCL_OK;
+}
+
+/* The elements in reverse order: a series that counts back. */
+[[maybe_unused]] int
+SequenceListReverse(Tcl_Interp *, Tcl_Obj *objPtr, Tcl_Obj **resultPtr)
+{
+    const Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    if (sequencePtr->kind == SEQUENCE_REPEAT || sequencePtr->count == 0) {
+	*resultPtr = Tcl_DuplicateObj(objPtr);
+    } else {
+	*resultPtr = MorvaneNewSeries(MorvaneSeriesElement(sequencePtr,
+		sequencePtr->count - 1), sequencePtr->count,
+		static_cast<int>(0u - static_cast<unsigned>(
+			sequencePtr->increment)));
+    }
+    return TCL_OK;
+}
+
 } // namespace
 
 Morvane_ObjType morvaneSequenceObjType = {
@@ -262,7 +330,9 @@ Morvane_ObjType morvaneSequenceObjType = {
 	DupSequenceInternalRep,		/* Shares the record. */
 	UpdateStringOfSequence,		/* The list of the elements. */
 	SetSequenceFromAny,		/* Refuses: lists stay lists. */
-	TCL_OBJTYPE_V0
+	TCL_OBJTYPE_V2(SequenceListLength, SequenceListIndex,
+		SequenceListSlice, SequenceListReverse, nullptr, nullptr,
+		nullptr, nullptr)
     },
     MORVANE_OBJTYPE_MAGIC,
     1,

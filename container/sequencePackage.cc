@@ -21,9 +21,9 @@ const Morvane_SequenceStubs sequenceStubs = {MORVANE_STUB_MAGIC, nullptr};
 
 /* Reads a count: an integer that is not negative. */
 bool
-GetCount(Tcl_Interp *interp, Tcl_Obj *objPtr, int *countPtr)
+GetCount(Tcl_Interp *interp, Tcl_Obj *objPtr, Tcl_Size *countPtr)
 {
-    if (Tcl_GetIntFromObj(interp, objPtr, countPtr) != TCL_OK) {
+    if (morvane::GetSizeFromObj(interp, objPtr, countPtr) != TCL_OK) {
 	return false;
     }
     if (*countPtr < 0) {
@@ -41,7 +41,7 @@ SequenceRepeat(const morvane::Call &call)
 	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<count> <value>");
 	return TCL_ERROR;
     }
-    int count;
+    Tcl_Size count;
     if (!GetCount(call.interp, call.objv[2], &count)) {
 	return TCL_ERROR;
     }
@@ -57,7 +57,8 @@ SequenceSeries(const morvane::Call &call)
 		"<start> <count> ?<increment>?");
 	return TCL_ERROR;
     }
-    int start, count, increment = 1;
+    int start, increment = 1;
+    Tcl_Size count;
     if (Tcl_GetIntFromObj(call.interp, call.objv[2], &start) != TCL_OK
 	    || !GetCount(call.interp, call.objv[3], &count)
 	    || (call.objc == 5 && Tcl_GetIntFromObj(call.interp, call.objv[4],

@@ -32,6 +32,7 @@ typedef int Tcl_Size;
  */
 #ifndef TCL_OBJTYPE_V0
 #   define TCL_OBJTYPE_V0
+#   define TCL_OBJTYPE_V2(a, b, c, d, e, f, g, h)
 #endif
 
 /* What Tcl_Alloc takes: 64-bit sizes in 9.0. */

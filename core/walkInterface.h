@@ -11,7 +11,7 @@
 #ifndef MORVANE_WALK_INTERFACE_H
 #define MORVANE_WALK_INTERFACE_H
 
-#include <tcl.h>
+#include "core/tclCompat.h"
 
 #define MORVANE_WALK_INTERFACE "morvane::walk"
 
@@ -21,7 +21,7 @@
  * arithmetic that wraps (value NULL).
  */
 typedef struct MorvaneWalkSeries {
-    int count;
+    Tcl_Size count;
     int start;
     int increment;
     Tcl_Obj *value;		/* Borrowed from the container. */
