@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library for Tcl 9.0 in build-tcl9/ and runs the whole suite
-# with it (ctest). Arguments go to ctest (for example -R tcl.vector).
+# with it (ctest), then again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Arguments go to ctest (for example -R
+# tcl.vector).
 #
 # Tcl 9.0 comes from Debian 13's packages. On a release that has them the
 # script installs them (as root); on Debian 12 it fetches them with
@@ -89,6 +91,10 @@ bullseye | bookworm)
     ;;
 *)
     if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
+        if [ "$(id -u)" != 0 ]; then
+            echo "missing packages (install them as root): ${packages[*]}" >&2
+            exit 1
+        fi
         export DEBIAN_FRONTEND=noninteractive
         apt-get -o DPkg::Lock::Timeout=600 update -qq
         apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
@@ -101,8 +107,18 @@ bullseye | bookworm)
     ;;
 esac
 
-cmake -S . -B "$top/lib" -DMORVANE_TESTS=ON -DMORVANE_TCL=9.0 \
-    -DMORVANE_TCL_PREFIX="$tcl_prefix" -DTCL_LIBRARY="$tcl_library" \
-    -DTCLSH="$tclsh" -DMORVANE_TEST_TCLLIBPATH="$thread_dir" >/dev/null
-cmake --build "$top/lib" -j"$jobs"
-ctest --test-dir "$top/lib" --output-on-failure -j"$jobs" "$@"
+# The suite, then the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer (as scripts/sanitize.sh runs it for 8.6).
+morvane_tcl9_suite() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DMORVANE_TESTS=ON -DMORVANE_TCL=9.0 \
+        -DMORVANE_TCL_PREFIX="$tcl_prefix" -DTCL_LIBRARY="$tcl_library" \
+        -DTCLSH="$tclsh" -DMORVANE_TEST_TCLLIBPATH="$thread_dir" \
+        "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "${ctest_args[@]}"
+}
+ctest_args=("$@")
+morvane_tcl9_suite "$top/lib"
+morvane_tcl9_suite "$top/asan" -DMORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
