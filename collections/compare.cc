@@ -106,8 +106,8 @@ ListCompare(Tcl_Obj *a, Tcl_Obj *b)
     Tcl_Size objcA, objcB;
     ListElements(a, holderA, singleA, objcA, objvA);
     ListElements(b, holderB, singleB, objcB, objvB);
-    int common = std::min(objcA, objcB);
-    for (int i = 0; i < common; i++) {
+    Tcl_Size common = std::min(objcA, objcB);
+    for (Tcl_Size i = 0; i < common; i++) {
 	int order;
 	Morvane_CompareObjs(nullptr, objvA[i], objvB[i], 0, &order);
 	if (order != 0) {

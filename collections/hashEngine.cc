@@ -158,7 +158,8 @@ OneWordCreate(Morvane_HashTable *tablePtr, const char *key, int *newPtr)
 /* --- Object keys ----------------------------------------------------- */
 
 inline bool
-SameObjKey(Tcl_Obj *keyPtr, const char *bytes, int length, Tcl_Obj *otherPtr)
+SameObjKey(Tcl_Obj *keyPtr, const char *bytes, Tcl_Size length,
+	Tcl_Obj *otherPtr)
 {
     if (keyPtr == otherPtr) {
 	return true;

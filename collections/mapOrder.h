@@ -45,8 +45,8 @@ public:
     }
 
     /* Unsigned bytes, a proper prefix first. */
-    static int BytesOrder(const char *a, int lengthA, const char *b,
-	    int lengthB)
+    static int BytesOrder(const char *a, Tcl_Size lengthA, const char *b,
+	    Tcl_Size lengthB)
     {
 	int c = std::memcmp(a, b, lengthA < lengthB ? lengthA : lengthB);
 	if (c != 0) {
@@ -57,7 +57,7 @@ public:
 
 private:
     /* The first eight bytes, big-endian; missing bytes count as 0. */
-    static uint64_t PrefixOf(const char *bytes, int length)
+    static uint64_t PrefixOf(const char *bytes, Tcl_Size length)
     {
 	uint64_t word = 0;
 	for (int i = 0; i < 8; i++) {
@@ -96,9 +96,10 @@ public:
 	return TCL_OK;
     }
 
-    static int Order(const char *a, int lengthA, const char *b, int lengthB)
+    static int Order(const char *a, Tcl_Size lengthA, const char *b,
+	    Tcl_Size lengthB)
     {
-	int i = 0, j = 0;
+	Tcl_Size i = 0, j = 0;
 	while (i < lengthA && j < lengthB) {
 	    if (IsDigit(a[i]) && IsDigit(b[j])) {
 		int c = NumberOrder(a, lengthA, &i, b, lengthB, &j);
@@ -126,17 +127,17 @@ private:
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
     /* Compares the digit runs at *iPtr and *jPtr and steps over them. */
-    static int NumberOrder(const char *a, int lengthA, int *iPtr,
-	    const char *b, int lengthB, int *jPtr)
+    static int NumberOrder(const char *a, Tcl_Size lengthA, Tcl_Size *iPtr,
+	    const char *b, Tcl_Size lengthB, Tcl_Size *jPtr)
     {
-	int i = *iPtr, j = *jPtr;
+	Tcl_Size i = *iPtr, j = *jPtr;
 	while (i < lengthA && a[i] == '0') {
 	    i++;
 	}
 	while (j < lengthB && b[j] == '0') {
 	    j++;
 	}
-	int startA = i, startB = j;
+	Tcl_Size startA = i, startB = j;
 	while (i < lengthA && IsDigit(a[i])) {
 	    i++;
 	}

@@ -12,17 +12,20 @@
 #ifndef MORVANE_STRING_ORDER_H
 #define MORVANE_STRING_ORDER_H
 
+#include "core/tclCompat.h"
+
 #include <cstdint>
 
 /* Returns -1, 0 or 1 as a is before, equal to or after b. */
 inline int
-MorvaneStringOrder(const char *a, int lengthA, const char *b, int lengthB)
+MorvaneStringOrder(const char *a, Tcl_Size lengthA, const char *b,
+	Tcl_Size lengthB)
 {
     const signed char *x = reinterpret_cast<const signed char *>(a);
     const signed char *y = reinterpret_cast<const signed char *>(b);
-    int common = lengthA < lengthB ? lengthA : lengthB;
+    Tcl_Size common = lengthA < lengthB ? lengthA : lengthB;
 
-    for (int i = 0; i < common; i++) {
+    for (Tcl_Size i = 0; i < common; i++) {
 	if (x[i] != y[i]) {
 	    return x[i] < y[i] ? -1 : 1;
 	}
@@ -38,7 +41,7 @@ MorvaneStringOrder(const char *a, int lengthA, const char *b, int lengthB)
  * count as 0, which no flipped byte is below.
  */
 inline uint64_t
-MorvaneStringPrefix(const char *bytes, int length)
+MorvaneStringPrefix(const char *bytes, Tcl_Size length)
 {
     uint64_t word = 0;
     for (int i = 0; i < 8; i++) {

@@ -536,9 +536,16 @@ InvokeSplitName(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     Tcl_Size wordc;
     Tcl_Obj **wordv;
     Tcl_ListObjGetElements(nullptr, listPtr, &wordc, &wordv);
+    if (!morvane::FitsCommandWords(wordc)) {
+	Tcl_DecrRefCount(listPtr);
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"too many words for a command", -1));
+	return TCL_ERROR;
+    }
     Tcl_NRAddCallback(interp, ReleaseWordsDone, listPtr, nullptr, nullptr,
 	    nullptr);
-    return commandPtr->invokeProc(nullptr, interp, wordc, wordv);
+    return commandPtr->invokeProc(nullptr, interp, static_cast<int>(wordc),
+	    wordv);
 }
 
 /*

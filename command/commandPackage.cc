@@ -128,8 +128,13 @@ Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
     if (interp == nullptr || objc < 1) {
 	return TCL_ERROR;		/* Nothing to call, or nowhere. */
     }
+    if (!morvane::FitsCommandWords(objc)) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"too many words for a command", -1));
+	return TCL_ERROR;
+    }
     Tcl_ResetResult(interp);
-    for (int i = 0; i < objc; i++) {
+    for (Tcl_Size i = 0; i < objc; i++) {
 	Tcl_IncrRefCount(objv[i]);
     }
     /* Calls made here bypass Tcl's dispatch and its nesting count: a
@@ -144,8 +149,9 @@ Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 			    morvaneCommandSlot));
 	}
 	result = commandPtr
-		? commandPtr->invokeProc(nullptr, interp, objc, objv)
-		: InvokeCommandWord(interp, objc, objv);
+		? commandPtr->invokeProc(nullptr, interp,
+			static_cast<int>(objc), objv)
+		: InvokeCommandWord(interp, static_cast<int>(objc), objv);
     }
     if (result == TCL_ERROR) {
 	Tcl_Obj *listPtr = Tcl_NewListObj(objc, objv);

@@ -291,16 +291,20 @@ Tcl_Obj *
 Morvane_NewCurriedObj(Tcl_Obj *commandPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    Curried *curriedPtr;
-    if (commandPtr->typePtr == curriedObjType) {
-	Curried *innerPtr = CurriedOf(commandPtr);
-	curriedPtr = NewCurried(innerPtr->numWords + objc);
+    Curried *innerPtr = commandPtr->typePtr == curriedObjType
+	    ? CurriedOf(commandPtr) : nullptr;
+    Tcl_Size numWords = (innerPtr ? innerPtr->numWords : 1) + objc;
+    if (!morvane::FitsCommandWords(numWords)) {
+	/* Tcl calls commands with int word counts. */
+	MorvanePanic("too many words for a curried command");
+    }
+    Curried *curriedPtr = NewCurried(static_cast<int>(numWords));
+    if (innerPtr) {
 	AppendWords(curriedPtr, innerPtr->numWords, innerPtr->words);
     } else {
-	curriedPtr = NewCurried(1 + objc);
 	AppendWords(curriedPtr, 1, &commandPtr);
     }
-    AppendWords(curriedPtr, objc, objv);
+    AppendWords(curriedPtr, static_cast<int>(objc), objv);
     Tcl_Obj *objPtr = Tcl_NewObj();
     Tcl_InvalidateStringRep(objPtr);
     SetCurriedRep(objPtr, curriedPtr);

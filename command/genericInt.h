@@ -31,7 +31,7 @@ struct GenericObject {
 /* The core's slot 26 is a macro for the bound table outside the core. */
 #undef Morvane_InvokeGenericObjInterface
 extern "C" MORVANE_EXPORT int Morvane_InvokeGenericObjInterface(
-	Tcl_Interp *interp, Tcl_Obj *genericObjPtr, int slot, int objc,
+	Tcl_Interp *interp, Tcl_Obj *genericObjPtr, int slot, Tcl_Size objc,
 	Tcl_Obj *objv[]);
 extern "C" MORVANE_EXPORT int Morvane_GenericObjCmd(ClientData clientData,
 	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

@@ -217,7 +217,7 @@ MorvaneGenericUnsupported(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
  */
 int
 Morvane_InvokeGenericObjInterface(Tcl_Interp *interp, Tcl_Obj *genericObjPtr,
-	int slot, int objc, Tcl_Obj *objv[])
+	int slot, Tcl_Size objc, Tcl_Obj *objv[])
 {
     if (interp == nullptr) {
 	return TCL_ERROR;		/* Commands need an interpreter. */

@@ -97,7 +97,7 @@ ChunkAnswer(LoopSource *sourcePtr, Tcl_Obj *walkPtr)
     return answerPtr;
 }
 
-int RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, int varc,
+int RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
 	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled);
 
 /*
@@ -299,7 +299,7 @@ LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 
 /* Walks the source (which it takes over), running the body per element. */
 int
-RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, int varc,
+RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
 	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled)
 {
     /* The names are held: the list may lose its form (e.g. as the body). */

@@ -53,21 +53,7 @@ StoreObj(Tcl_Obj **slotPtr, Tcl_Obj *valuePtr)
  * but the chunk holds it, else in a new one.
  */
 inline void
-StoreInt(Tcl_Obj **slotPtr, int value)
-{
-    Tcl_Obj *objPtr = *slotPtr;
-    if (objPtr->refCount == 1) {
-	Tcl_SetIntObj(objPtr, value);
-	return;
-    }
-    *slotPtr = Tcl_NewIntObj(value);
-    Tcl_IncrRefCount(*slotPtr);
-    Tcl_DecrRefCount(objPtr);
-}
-
-/* The same for a position, which may be wider than an int in 9.0. */
-inline void
-StoreIndex(Tcl_Obj **slotPtr, Tcl_Size value)
+StoreInt(Tcl_Obj **slotPtr, Tcl_Size value)
 {
     Tcl_Obj *objPtr = *slotPtr;
     if (objPtr->refCount == 1) {
@@ -426,7 +412,7 @@ LoopSource::NextComputed()
 	}
 	slotPtr++;
 	if (withIndex_) {
-	    StoreIndex(slotPtr++, i);
+	    StoreInt(slotPtr++, i);
 	}
     }
     position_ += count;

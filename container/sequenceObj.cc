@@ -95,10 +95,10 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     Tcl_Size length;
     int flags = 0;
     const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
-    int size = Tcl_ScanCountedElement(string, length, &flags);
+    Tcl_Size size = Tcl_ScanCountedElement(string, length, &flags);
     uint64_t count = static_cast<uint64_t>(sequencePtr->count);
     char *bytes = AllocString(count * (static_cast<uint64_t>(size) + 1));
-    int elementLength = Tcl_ConvertCountedElement(string, length, bytes,
+    Tcl_Size elementLength = Tcl_ConvertCountedElement(string, length, bytes,
 	    flags);
     char *p = bytes + elementLength;
     for (uint64_t i = 1; i < count; i++) {

@@ -133,26 +133,26 @@ DomainOfRecord(Registry *r, Morvane_OpaqueObject *opaque)
  * no NUL byte. Anything else is no name.
  */
 bool
-ParseName(const char *name, int length, uint64_t *serialPtr,
-	int *typeLengthPtr)
+ParseName(const char *name, Tcl_Size length, uint64_t *serialPtr,
+	Tcl_Size *typeLengthPtr)
 {
     if (length < 2 || name[0] != '<' || name[length - 1] != '>'
 	    || std::strlen(name) != static_cast<size_t>(length)) {
 	return false;
     }
-    int end = length - 1;
-    int start = end;
+    Tcl_Size end = length - 1;
+    Tcl_Size start = end;
     while (start > 0 && ((name[start - 1] >= '0' && name[start - 1] <= '9')
 	    || (name[start - 1] >= 'a' && name[start - 1] <= 'f'))) {
 	start--;
     }
-    int digits = end - start;
+    Tcl_Size digits = end - start;
     if (digits < 8 || digits > 16 || (digits > 8 && name[start] == '0')
 	    || start < 5 || std::strncmp(name + start - 3, " 0x", 3) != 0) {
 	return false;
     }
     uint64_t serial = 0;
-    for (int i = start; i < end; i++) {
+    for (Tcl_Size i = start; i < end; i++) {
 	char c = name[i];
 	serial = (serial << 4) | static_cast<uint64_t>(
 		c <= '9' ? c - '0' : c - 'a' + 10);
@@ -198,7 +198,7 @@ MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
     Tcl_Size length;
     const char *name = Tcl_GetStringFromObj(objPtr, &length);
     uint64_t serial;
-    int typeLength;
+    Tcl_Size typeLength;
     if (!ParseName(name, length, &serial, &typeLength)) {
 	return nullptr;
     }
@@ -289,7 +289,7 @@ Morvane_RegisterOpaqueObject(Tcl_Obj *objPtr, Morvane_OpaqueObject *opaque)
 	    return;
 	}
     } else {
-	int typeLength;
+	Tcl_Size typeLength;
 	if (!ParseName(objPtr->bytes, objPtr->length, &serial, &typeLength)) {
 	    MorvanePanic("'%s' is not a generated name", objPtr->bytes);
 	}

@@ -64,7 +64,7 @@ Morvane_GetIndexFromObjStruct(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	IndexRep *repPtr =
 		static_cast<IndexRep *>(objPtr->internalRep.twoPtrValue.ptr1);
 	if (repPtr->tablePtr == tablePtr && repPtr->offset == offset) {
-	    *indexPtr = repPtr->index;
+	    *indexPtr = static_cast<int>(repPtr->index);
 	    return TCL_OK;
 	}
     }

@@ -12,6 +12,7 @@
 
 #include <tcl.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,21 @@ SetSizeObj(Tcl_Obj *objPtr, Tcl_Size value)
 #endif
 }
 
+/*
+ * Whether a count of words fits the int of Tcl's command procedures,
+ * which 9.0 keeps (always, in 8.6).
+ */
+inline bool
+FitsCommandWords(Tcl_Size count)
+{
+#if MORVANE_TCL9
+    return count <= static_cast<Tcl_Size>(INT_MAX);
+#else
+    (void) count;
+    return true;
+#endif
+}
+
 /* Reads a length or count (an int in 8.6). */
 inline int
 GetSizeFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Tcl_Size *sizePtr)
@@ -106,9 +122,9 @@ InitTclStubs(Tcl_Interp *interp)
 
 /*
  * Sub-packages are static packages of the library in 8.6 ("load {}
- * Morvanevector"); 9.0 refuses static packages from an extension, so
- * there they are loaded from the library's own file, which Tcl finds
- * loaded already.
+ * Morvanevector"); 9.0 refuses static packages from an extension (and a
+ * second prefix for a file it loaded), so there the core's loader calls
+ * their entry points (safeInterp.cc).
  */
 constexpr bool kStaticPackages = !MORVANE_TCL9;
 
@@ -118,6 +134,7 @@ IntObjType()
 {
 #if MORVANE_TCL9
     Tcl_Obj *objPtr = Tcl_NewWideIntObj(0);
+    Tcl_IncrRefCount(objPtr);
     const Tcl_ObjType *typePtr = objPtr->typePtr;
     Tcl_DecrRefCount(objPtr);
     return typePtr;

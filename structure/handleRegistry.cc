@@ -467,7 +467,7 @@ Morvane_QuoteHandle(Morvane_Handle *handlePtr)
     Tcl_Size nameLength;
     char *name = MorvaneFormatHandleName(handlePtr, &nameLength);
     int flags;
-    int quotedLength = Tcl_ScanCountedElement(name, nameLength, &flags);
+    Tcl_Size quotedLength = Tcl_ScanCountedElement(name, nameLength, &flags);
 
     Tcl_Obj *scriptObj = Tcl_NewObj();
     Tcl_SetObjLength(scriptObj, headLength + quotedLength + 1);

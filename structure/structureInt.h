@@ -26,7 +26,7 @@ struct StructureType {
     int refCount;			/* 1 for the type table while current,
 					 * plus 1 per structure. */
     Morvane_HashTable memberTable;	/* Member name -> index (object keys). */
-    int numMembers;
+    Tcl_Size numMembers;
     Morvane_HashEntry *hPtr;		/* Entry in the type table; NULL once
 					 * replaced or the table is gone. */
     Morvane_LazyStructureType *lazyTypePtr; /* Lazy procedures, or NULL. */

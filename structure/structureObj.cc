@@ -79,7 +79,7 @@ Structure *
 NewStructure(StructureType *typePtr, Morvane_LazyStructureType *lazyTypePtr,
 	ClientData lazyData)
 {
-    int numMembers = typePtr->numMembers;
+    Tcl_Size numMembers = typePtr->numMembers;
     Structure *structPtr = static_cast<Structure *>(morvane::AllocRecord(
 	    sizeof(Structure) + numMembers * sizeof(Tcl_Obj *)));
     Morvane_InitOpaqueObject(&structPtr->opaque, &structureObjType.objType);
@@ -202,11 +202,11 @@ TypeForCreate(Tcl_Interp *interp, Tcl_Obj *typeNameObj)
  * with the lazy procedure's message.
  */
 Tcl_Obj *
-NewLazyStructure(Tcl_Interp *interp, StructureType *typePtr, int objc,
+NewLazyStructure(Tcl_Interp *interp, StructureType *typePtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     Morvane_LazyStructureType *lazyTypePtr = typePtr->lazyTypePtr;
-    int numMembers = typePtr->numMembers;
+    Tcl_Size numMembers = typePtr->numMembers;
 
     /* The lazy procedures may run code that changes where objv points. */
     std::unique_ptr<morvane::ObjRef[]> initial(new morvane::ObjRef[numMembers]);
@@ -548,7 +548,7 @@ MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr)
     if (structPtr->lazyTypePtr) {
 	FetchMissing(interp, structPtr);
     }
-    int numMembers = structPtr->typePtr->numMembers;
+    Tcl_Size numMembers = structPtr->typePtr->numMembers;
     Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
     for (int i = 0; i < numMembers; i++) {
 	Tcl_Obj *valuePtr = structPtr->values[i];
@@ -591,8 +591,9 @@ Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, Tcl_Size objc,
     if (objc != 0 && objc != typePtr->numMembers) {
 	if (interp) {
 	    char counts[64];
-	    std::snprintf(counts, sizeof(counts), "%d members, not %"
-		    TCL_SIZE_MODIFIER "d", typePtr->numMembers, objc);
+	    std::snprintf(counts, sizeof(counts), "%" TCL_SIZE_MODIFIER
+		    "d members, not %" TCL_SIZE_MODIFIER "d",
+		    typePtr->numMembers, objc);
 	    Tcl_AppendResult(interp, "structures of type \"",
 		    Tcl_GetString(typeNameObj), "\" need ", counts,
 		    (char *) nullptr);
