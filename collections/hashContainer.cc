@@ -131,4 +131,5 @@ MorvaneWalkInterface morvaneHashWalk = {
     nullptr,
     nullptr,
     1,
+    nullptr,
 };

@@ -145,23 +145,6 @@ SetCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *listPtr)
     return pairs.Store(interp, mapObjPtr);
 }
 
-/* A new list of the keys, or of keys and values, in increasing order. */
-Tcl_Obj *
-Listing(Morvane_Map *mapPtr, bool withValues)
-{
-    std::vector<Tcl_Obj *> elements;
-    elements.reserve(static_cast<size_t>(mapPtr->count) * (withValues ? 2 : 1));
-    MapCursor cursor;
-    for (Morvane_MapNode *node = MapFirstNode(mapPtr, &cursor); node;
-	    node = MapNextNode(&cursor)) {
-	elements.push_back(node->key);
-	if (withValues) {
-	    elements.push_back(node->value);
-	}
-    }
-    return Tcl_NewListObj(static_cast<int>(elements.size()), elements.data());
-}
-
 /* The pair {key value} of the node; the empty list for no node. */
 Tcl_Obj *
 PairOrEmpty(const Morvane_MapNode *node)
@@ -310,10 +293,10 @@ Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_SetObjResult(interp, MapDumpTree(mapPtr->root));
 	return TCL_OK;
     case GET:
-	Tcl_SetObjResult(interp, Listing(mapPtr, true));
+	Tcl_SetObjResult(interp, MapList(mapPtr, MapListForm::KeysValues));
 	return TCL_OK;
     case NAMES:
-	Tcl_SetObjResult(interp, Listing(mapPtr, false));
+	Tcl_SetObjResult(interp, MapList(mapPtr, MapListForm::Keys));
 	return TCL_OK;
     case REMOVE:
 	return MorvaneMapRemove(interp, mapPtr, objv[3]);

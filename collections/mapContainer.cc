@@ -10,6 +10,7 @@
  */
 
 #include "collections/mapInt.h"
+#include "core/walkInterface.h"
 
 namespace {
 
@@ -127,6 +128,14 @@ MapContainerExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
     return TCL_OK;
 }
 
+/* The walk's elements, read once when it begins. */
+Tcl_Obj *
+MapContainerRead(Tcl_Obj *containerPtr, int withKeys)
+{
+    return MapList(MorvaneMapRecord(containerPtr),
+	    withKeys ? MapListForm::ValuesKeys : MapListForm::Values);
+}
+
 /* Walks end by the at-end test. */
 Morvane_Iterator *
 MapContainerEnd(Tcl_Interp *, Tcl_Obj *)
@@ -144,4 +153,16 @@ const Morvane_ContainerInterface morvaneMapContainerInterface = {
     MapContainerLength,
     MapContainerBegin,
     MapContainerEnd,
+};
+
+/*
+ * A loop reads the map once, in order, when it begins (as dict for reads a
+ * dict): the body cannot set the map while the walk's iterator lives, and
+ * a key it removes is still visited with the value it had.
+ */
+MorvaneWalkInterface morvaneMapWalk = {
+    nullptr,
+    nullptr,
+    1,
+    MapContainerRead,
 };

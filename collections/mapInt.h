@@ -95,6 +95,8 @@ extern "C" Morvane_ObjType morvaneMapObjType;
 /* Interface records of the type, set by Morvanemap_Init. */
 extern const Morvane_OpaqueInterface morvaneMapOpaqueInterface;
 extern const Morvane_ContainerInterface morvaneMapContainerInterface;
+/* How a loop walks a map (core/walkInterface.h). */
+extern struct MorvaneWalkInterface morvaneMapWalk;
 
 /*
  * Set once per process by Morvanemap_Init: Tcl's "string" type and the
@@ -162,6 +164,12 @@ void MapRemoveNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
 Morvane_MapNode *MapFirstNode(Morvane_Map *mapPtr, MapCursor *cursorPtr);
 Morvane_MapNode *MapNextNode(MapCursor *cursorPtr);
 Morvane_MapNode *MapSuccessor(Morvane_MapNode *node);
+/*
+ * A new list (reference count 0) of the map's keys and values in increasing
+ * key order, in one of these forms.
+ */
+enum class MapListForm { Keys, KeysValues, Values, ValuesKeys };
+Tcl_Obj *MapList(Morvane_Map *mapPtr, MapListForm form);
 Morvane_MapNode *MapCopyTree(Morvane_MapNode *node, Morvane_MapNode *parent);
 void MapFreeTree(Morvane_MapNode *node);
 Tcl_Obj *MapDumpTree(Morvane_MapNode *node);

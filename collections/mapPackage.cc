@@ -7,6 +7,7 @@
 #include "collections/mapInt.h"
 #include "core/tclCompat.h"
 #include "core/once.h"
+#include "core/walkInterface.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
 
@@ -58,6 +59,8 @@ Morvanemap_Init(Tcl_Interp *interp)
 		"morvane::container",
 		const_cast<Morvane_ContainerInterface *>(
 			&morvaneMapContainerInterface));
+	Morvane_ObjTypeSetInterface(&morvaneMapObjType.objType,
+		MORVANE_WALK_INTERFACE, &morvaneMapWalk);
     });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;

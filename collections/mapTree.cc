@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -794,6 +795,28 @@ MapSuccessor(Morvane_MapNode *node)
 	parent = parent->parent;
     }
     return parent;
+}
+
+/* MapList -- the whole map as a list. */
+Tcl_Obj *
+MapList(Morvane_Map *mapPtr, MapListForm form)
+{
+    bool both = form == MapListForm::KeysValues
+	    || form == MapListForm::ValuesKeys;
+    bool keyFirst = form == MapListForm::Keys
+	    || form == MapListForm::KeysValues;
+    std::vector<Tcl_Obj *> elements;
+    elements.reserve(static_cast<size_t>(mapPtr->count) * (both ? 2 : 1));
+    MapCursor cursor;
+    for (Morvane_MapNode *node = MapFirstNode(mapPtr, &cursor); node;
+	    node = MapNextNode(&cursor)) {
+	elements.push_back(keyFirst ? node->key : node->value);
+	if (both) {
+	    elements.push_back(keyFirst ? node->value : node->key);
+	}
+    }
+    return Tcl_NewListObj(static_cast<Tcl_Size>(elements.size()),
+	    elements.data());
 }
 
 /*

@@ -116,31 +116,45 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
 	    interfacePtr)) {
 	Free(sourcePtr);
 	return nullptr;
-    } else if (walkPtr && walkPtr->frozenWhileWalked) {
-	/* Read once; the iterator, at its end, keeps the container frozen. */
-	std::vector<Tcl_Obj *> read;
-	Tcl_Size length;
-	if (interfacePtr->lengthProc
-		&& interfacePtr->lengthProc(nullptr, containerPtr, &length)
-			== TCL_OK && length > 0) {
-	    read.reserve(static_cast<size_t>(length) * (withIndex ? 2 : 1));
-	}
-	Morvane_Iterator *it = sourcePtr->it_;
-	const Morvane_IteratorInterface *opsPtr = it->interfacePtr;
-	while (!opsPtr->equalProc(it, sourcePtr->end_)) {
-	    read.push_back(opsPtr->readProc(it));
-	    if (withIndex) {
-		read.push_back(opsPtr->indexProc(it));
-	    }
-	    opsPtr->nextProc(it);
-	}
-	sourcePtr->source_.Reset(Tcl_NewListObj(static_cast<int>(read.size()),
-		read.data()));
+    } else if (walkPtr && walkPtr->readAtStart) {
+	/*
+	 * Read once; the iterator, at its end, keeps the container from being
+	 * set until the walk is over.
+	 */
+	sourcePtr->source_.Reset(walkPtr->readProc
+		? walkPtr->readProc(containerPtr, withIndex)
+		: sourcePtr->ReadAll(interfacePtr, containerPtr));
 	sourcePtr->kind_ = Kind::Whole;
     } else {
 	sourcePtr->kind_ = Kind::Live;
     }
     return sourcePtr;
+}
+
+/*
+ * The elements read through the walk's iterator to its end, as a new list
+ * (reference count 0): values, or value and index pairs.
+ */
+Tcl_Obj *
+LoopSource::ReadAll(Morvane_ContainerInterface *interfacePtr,
+	Tcl_Obj *containerPtr)
+{
+    std::vector<Tcl_Obj *> read;
+    Tcl_Size length;
+    if (interfacePtr->lengthProc
+	    && interfacePtr->lengthProc(nullptr, containerPtr, &length)
+		    == TCL_OK && length > 0) {
+	read.reserve(static_cast<size_t>(length) * (withIndex_ ? 2 : 1));
+    }
+    const Morvane_IteratorInterface *opsPtr = it_->interfacePtr;
+    while (!opsPtr->equalProc(it_, end_)) {
+	read.push_back(opsPtr->readProc(it_));
+	if (withIndex_) {
+	    read.push_back(opsPtr->indexProc(it_));
+	}
+	opsPtr->nextProc(it_);
+    }
+    return Tcl_NewListObj(static_cast<Tcl_Size>(read.size()), read.data());
 }
 
 void

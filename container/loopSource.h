@@ -9,9 +9,9 @@
  *	walks (sequences) and indexed walks over positions come in chunks of
  *	a fixed size whose integers are rewritten in place when nothing else
  *	holds them, so that a walk of any length takes constant memory.
- *	Containers that refuse changes while walked (hashes) are read once,
- *	their iterator kept to the end of the walk; other containers walked
- *	through their iterators (maps, structures, generic and foreign
+ *	Containers that refuse to be set while walked (hashes, maps) are read
+ *	once, their iterator kept to the end of the walk; other containers
+ *	walked through their iterators (structures, generic and foreign
  *	containers) are read live, one element per chunk, so that the body
  *	sees its own changes as the iterator protocol lets it.
  *
@@ -82,6 +82,8 @@ private:
     bool BeginIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	    Morvane_ContainerInterface *interfacePtr);
     void EndIterators();
+    Tcl_Obj *ReadAll(Morvane_ContainerInterface *interfacePtr,
+	    Tcl_Obj *containerPtr);
     Tcl_Obj *Chunk(Tcl_Size slots);
     void KeepChunk();
     Tcl_Obj *Hand(Tcl_Obj *chunkPtr);

@@ -373,6 +373,7 @@ MorvaneWalkInterface morvaneSequenceWalk = {
     nullptr,
     SequenceWalkSeries,
     0,
+    nullptr,
 };
 
 Tcl_Obj *

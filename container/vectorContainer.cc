@@ -194,4 +194,5 @@ MorvaneWalkInterface morvaneVectorWalk = {
     VectorWalkSnapshot,
     nullptr,
     0,
+    nullptr,
 };

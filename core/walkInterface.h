@@ -37,11 +37,19 @@ typedef struct MorvaneWalkInterface {
     /* Describes a computed walk; NULL if snapshotProc answers. */
     void (*seriesProc)(Tcl_Obj *containerPtr, MorvaneWalkSeries *seriesPtr);
     /*
-     * Non-zero when the container refuses every change while one of its
-     * iterators lives: a walk then reads it once through an iterator that
-     * it keeps to the end.
+     * Non-zero when a walk reads the container once, in order, when it
+     * begins, and then keeps its iterator to the end: for containers that
+     * refuse to be set while one of their iterators lives (they may allow
+     * removals, which the walk then no longer sees).
      */
-    int frozenWhileWalked;
+    int readAtStart;
+    /*
+     * With readAtStart, if not NULL: the elements as they are now, in walk
+     * order, as a new list (reference count 0) of values, or with withKeys
+     * of value and key pairs; else the walk reads them through its
+     * iterator.
+     */
+    Tcl_Obj *(*readProc)(Tcl_Obj *containerPtr, int withKeys);
 } MorvaneWalkInterface;
 
 #endif /* MORVANE_WALK_INTERFACE_H */
