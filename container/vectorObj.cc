@@ -236,8 +236,16 @@ Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size ob
 	copy.assign(objv, objv + objc);
 	objv = copy.data();
     }
-    std::vector<Tcl_Obj *> removed(vectorPtr->elements + at,
-	    vectorPtr->elements + at + removeCount);
+    /* Kept on the stack unless many go at once (no allocation per call). */
+    Tcl_Obj *fewRemoved[16];
+    std::vector<Tcl_Obj *> manyRemoved;
+    Tcl_Obj **removed = fewRemoved;
+    if (removeCount > static_cast<Tcl_Size>(sizeof(fewRemoved)
+	    / sizeof(fewRemoved[0]))) {
+	manyRemoved.resize(static_cast<size_t>(removeCount));
+	removed = manyRemoved.data();
+    }
+    std::memcpy(removed, vectorPtr->elements + at, removeCount * kSlot);
     Tcl_Size delta = objc - removeCount;
     Tcl_Obj **oldPtr = delta > 0 ? ReserveRight(vectorPtr, delta) : nullptr;
     Tcl_Obj **slots = vectorPtr->elements;
@@ -249,8 +257,8 @@ Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size ob
     }
     vectorPtr->length += delta;
     FreeSlots(oldPtr);
-    for (Tcl_Obj *objPtr : removed) {
-	Tcl_DecrRefCount(objPtr);
+    for (Tcl_Size i = 0; i < removeCount; i++) {
+	Tcl_DecrRefCount(removed[i]);
     }
 }
 
