@@ -122,6 +122,19 @@ CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 		|| varc != 1 + withIndex) {
 	    return false;
 	}
+	/*
+	 * One chunk of values needs no walk record: foreach's code copies
+	 * a shared list before it walks it, so it sees the elements present
+	 * now whatever becomes of the container.
+	 */
+	Tcl_Obj *wholePtr =
+		withIndex ? nullptr : LoopSource::WholeValues(objv[2]);
+	if (wholePtr) {
+	    Tcl_Obj *pair[2] = {Tcl_NewObj(), wholePtr};
+	    Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
+	    *codePtr = TCL_OK;
+	    return true;
+	}
 	LoopSource *sourcePtr =
 		LoopSource::Start(interp, objv[2], withIndex != 0);
 	if (sourcePtr == nullptr) {

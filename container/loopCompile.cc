@@ -64,11 +64,15 @@ IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr)
     if (length < 2 || word[0] != '\xC0' || word[1] != '\x80') {
 	return false;
     }
-    if (std::strcmp(word, kStartOne) == 0) {
+    auto is = [&](const char *known, size_t size) {
+	return static_cast<size_t>(length) == size - 1
+		&& std::memcmp(word, known, size - 1) == 0;
+    };
+    if (is(kStartOne, sizeof(kStartOne))) {
 	*withIndexPtr = 0;
-    } else if (std::strcmp(word, kStartTwo) == 0) {
+    } else if (is(kStartTwo, sizeof(kStartTwo))) {
 	*withIndexPtr = 1;
-    } else if (std::strcmp(word, kNext) == 0) {
+    } else if (is(kNext, sizeof(kNext))) {
 	*withIndexPtr = -1;
     } else {
 	return false;

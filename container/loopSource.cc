@@ -8,6 +8,7 @@
 #include "containerInt.h"
 #include "core/recordAlloc.h"
 #include "core/sharedList.h"
+#include "core/opaqueName.h"
 #include "core/walkInterface.h"
 
 #include <algorithm>
@@ -65,15 +66,44 @@ StoreInt(Tcl_Obj **slotPtr, Tcl_Size value)
     Tcl_DecrRefCount(objPtr);
 }
 
+/*
+ * Whether the value is a list that names no object: it is walked as the
+ * list it is, without asking for its interface.
+ */
+inline bool
+PlainList(Tcl_Obj *objPtr)
+{
+    return objPtr->typePtr == morvaneListObjType
+	    && !MayNameOpaque(objPtr, morvaneListObjType);
+}
+
 } // namespace
+
+Tcl_Obj *
+LoopSource::WholeValues(Tcl_Obj *containerPtr)
+{
+    if (PlainList(containerPtr)) {
+	return containerPtr;
+    }
+    if (containerPtr->typePtr == nullptr) {
+	return nullptr;
+    }
+    MorvaneWalkInterface *walkPtr = static_cast<MorvaneWalkInterface *>(
+	    Morvane_InterfaceGetFromObjType(nullptr, containerPtr->typePtr,
+		    morvaneWalkSlot));
+    return walkPtr && walkPtr->snapshotProc
+	    ? walkPtr->snapshotProc(containerPtr) : nullptr;
+}
 
 LoopSource *
 LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
 {
-    Morvane_ContainerInterface *interfacePtr =
-	    MorvaneContainerOf(interp, containerPtr);
-    if (interfacePtr == nullptr) {
-	return nullptr;
+    Morvane_ContainerInterface *interfacePtr = nullptr;
+    if (!PlainList(containerPtr)) {
+	interfacePtr = MorvaneContainerOf(interp, containerPtr);
+	if (interfacePtr == nullptr) {
+	    return nullptr;
+	}
     }
     ObjRef hold(containerPtr);
     ObjRef valuesPtr;

@@ -36,6 +36,15 @@ public:
     static LoopSource *Start(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	    bool withIndex);
     static void Free(LoopSource *sourcePtr);
+
+    /*
+     * The elements of a walk with one variable that comes as one chunk (a
+     * list, or a container that gives a snapshot), or NULL: the list
+     * itself or a new snapshot (reference count 0). A list is handed over
+     * as it is, so the walker must hold its own copy of it (as foreach
+     * does) if the body may change the value's type.
+     */
+    static Tcl_Obj *WholeValues(Tcl_Obj *containerPtr);
     LoopSource(const LoopSource &) = delete;
     LoopSource &operator=(const LoopSource &) = delete;
 

@@ -10,6 +10,7 @@
 
 #include "coreInt.h"
 #include "core/once.h"
+#include "core/opaqueName.h"
 
 #include <cstring>
 
@@ -109,54 +110,6 @@ PureListElements(Tcl_Obj *objPtr, Tcl_Size *objcPtr, Tcl_Obj ***objvPtr)
 }
 
 /*
- * Whether a word of a pure list's string could be the word of a generated
- * name, and what that word's string is; a name's words hold no space and
- * need no quoting, so an element that is itself a pure list can only match
- * through its single element. Deep nesting is walked, never stringified.
- */
-const char *
-WordOf(Tcl_Obj *objPtr, Tcl_Size *lengthPtr)
-{
-    while (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
-	Tcl_Size objc;
-	Tcl_Obj **objv;
-	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
-		|| objc != 1) {
-	    return nullptr;
-	}
-	objPtr = objv[0];
-    }
-    return Tcl_GetStringFromObj(objPtr, lengthPtr);
-}
-
-/*
- * Whether the value's string may be the name of an opaque object, decided
- * without making the string of a pure list. A generated name, "<type 0x...>",
- * reads as a list of two words, so a pure list can name an object only if it
- * has two elements whose strings begin with "<" and end with ">".
- */
-bool
-MayNameOpaque(Tcl_Obj *objPtr)
-{
-    if (objPtr->bytes == nullptr && objPtr->typePtr == listObjType) {
-	Tcl_Size objc;
-	Tcl_Obj **objv;
-	if (Tcl_ListObjGetElements(nullptr, objPtr, &objc, &objv) != TCL_OK
-		|| objc != 2) {
-	    return false;
-	}
-	Tcl_Size length;
-	const char *first = WordOf(objv[0], &length);
-	if (first == nullptr || length == 0 || first[0] != '<') {
-	    return false;
-	}
-	const char *last = WordOf(objv[1], &length);
-	return last != nullptr && length > 0 && last[length - 1] == '>';
-    }
-    return true;
-}
-
-/*
  * The interface of a value that is not of an opaque type: a value that
  * wraps an opaque value (a command object) and a string that names a live
  * opaque object are first turned back into that value and answer from its
@@ -186,7 +139,7 @@ AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
 	}
     }
 
-    if (MayNameOpaque(objPtr)) {
+    if (morvane::MayNameOpaque(objPtr, listObjType)) {
 	Morvane_OpaqueObject *opaque = MorvaneFindNamedRecord(objPtr,
 		MorvaneRequesterDomain(interp));
 	if (opaque) {
