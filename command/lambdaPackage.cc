@@ -29,22 +29,40 @@ namespace {
 
 struct Lambda {
     Morvane_OpaqueObject opaque;
-    int refCount;		/* Values holding it, plus calls in progress. */
+    int refCount;		/* Values holding it. */
     Tcl_Obj *argsPtr;		/* As given to morvane::lambda. */
     Tcl_Obj *bodyPtr;
+    Proc *procPtr;		/* NULL once orphaned. */
+    Tcl_Command cmdPtr;		/* Free-standing record in that namespace;
+				 * with the two below, NULL once orphaned. */
+    Tcl_Obj *frameInfoPtr;	/* {args body}, shown by "info frame". */
     Tcl_Obj *nsObjPtr;		/* Unshared, resolved once: holds the
 				 * namespace the lambda runs in. */
-    Proc *procPtr;		/* NULL once orphaned. */
-    Tcl_Command cmdPtr;		/* Free-standing record in that namespace. */
-    Tcl_Obj *frameInfoPtr;	/* {args body}, shown by "info frame". */
     Tcl_Interp *interp;		/* Where it was made; NULL once orphaned. */
     Lambda *prevPtr;		/* The interpreter's callable lambdas. */
     Lambda *nextPtr;
 };
 
-/* The callable lambdas of one interpreter. */
+/*
+ * What a lambda detached from its procedure leaves to calls still running
+ * it. Tcl holds the procedure for each call in progress (its refCount above
+ * the lambda's own one), and a running body reads the free-standing command
+ * record, its frame information ("info frame") and the namespace the record
+ * names. They wait here, with the lambda's hold on the procedure, until no
+ * call holds the procedure any more; so a call needs no hold of its own.
+ */
+struct Parked {
+    Proc *procPtr;
+    Tcl_Command cmdPtr;
+    Tcl_Obj *frameInfoPtr;
+    Tcl_Obj *nsObjPtr;
+    Parked *nextPtr;
+};
+
+/* The callable lambdas of one interpreter, and what released ones left. */
 struct LambdaList {
     Lambda *firstPtr;
+    Parked *parkedPtr;
 };
 
 morvane::Once processOnce;
@@ -94,14 +112,21 @@ Unlink(Lambda *lambdaPtr)
     lambdaPtr->prevPtr = lambdaPtr->nextPtr = nullptr;
 }
 
+LambdaList *
+ListOf(Tcl_Interp *interp)
+{
+    return static_cast<LambdaList *>(
+	    Morvane_GetInterpData(interp, lambdaListSlot));
+}
+
 void
 Link(Lambda *lambdaPtr, Tcl_Interp *interp)
 {
-    LambdaList *listPtr = static_cast<LambdaList *>(
-	    Morvane_GetInterpData(interp, lambdaListSlot));
+    LambdaList *listPtr = ListOf(interp);
     if (listPtr == nullptr) {
 	listPtr = reinterpret_cast<LambdaList *>(Tcl_Alloc(sizeof(LambdaList)));
 	listPtr->firstPtr = nullptr;
+	listPtr->parkedPtr = nullptr;
 	Morvane_SetInterpData(interp, lambdaListSlot, listPtr);
     }
     lambdaPtr->interp = interp;
@@ -113,27 +138,71 @@ Link(Lambda *lambdaPtr, Tcl_Interp *interp)
     listPtr->firstPtr = lambdaPtr;
 }
 
+/* Drops the lambda's hold on its procedure and frees the records. */
+void
+FreeParts(const Parked &parts)
+{
+    if (--parts.procPtr->refCount <= 0) {
+	TclProcCleanupProc(parts.procPtr);
+    }
+    Morvane_ReleaseCommandRecord(parts.cmdPtr);
+    Tcl_DecrRefCount(parts.frameInfoPtr);
+    Tcl_DecrRefCount(parts.nsObjPtr);
+}
+
+/* Frees what waits for calls that have all returned since. */
+void
+Sweep(LambdaList *listPtr)
+{
+    for (Parked **linkPtr = &listPtr->parkedPtr; *linkPtr;) {
+	Parked *parkedPtr = *linkPtr;
+	if (parkedPtr->procPtr->refCount > 1) {
+	    linkPtr = &parkedPtr->nextPtr;
+	    continue;
+	}
+	*linkPtr = parkedPtr->nextPtr;
+	FreeParts(*parkedPtr);
+	Tcl_Free(reinterpret_cast<char *>(parkedPtr));
+    }
+}
+
 /*
- * Cuts the lambda off its procedure; a call in progress keeps the
- * procedure until it returns. Runs while the interpreter still exists,
- * which the procedure's clean-up needs.
+ * Cuts the lambda off its procedure and the records its calls read: they
+ * go now, or, while calls are in progress, wait in the list (NULL while the
+ * interpreter is deleted, when no call can be in progress any more; should
+ * one be, the records are left to it rather than freed under it). Runs
+ * while the interpreter still exists, which the procedure's clean-up needs.
  */
 void
-DropProcedure(Lambda *lambdaPtr)
+DropProcedure(Lambda *lambdaPtr, LambdaList *listPtr)
 {
-    Proc *procPtr = lambdaPtr->procPtr;
+    Parked parts = {lambdaPtr->procPtr, lambdaPtr->cmdPtr,
+	    lambdaPtr->frameInfoPtr, lambdaPtr->nsObjPtr, nullptr};
     lambdaPtr->procPtr = nullptr;
+    lambdaPtr->cmdPtr = nullptr;
+    lambdaPtr->frameInfoPtr = nullptr;
+    lambdaPtr->nsObjPtr = nullptr;
     lambdaPtr->interp = nullptr;
-    if (--procPtr->refCount <= 0) {
-	TclProcCleanupProc(procPtr);
+    if (parts.procPtr->refCount <= 1) {
+	FreeParts(parts);
+    } else if (listPtr) {
+	Parked *parkedPtr =
+		reinterpret_cast<Parked *>(Tcl_Alloc(sizeof(Parked)));
+	*parkedPtr = parts;
+	parkedPtr->nextPtr = listPtr->parkedPtr;
+	listPtr->parkedPtr = parkedPtr;
+    } else {
+	parts.procPtr->refCount--;
     }
 }
 
 void
 Orphan(Lambda *lambdaPtr)
 {
+    LambdaList *listPtr = ListOf(lambdaPtr->interp);
     Unlink(lambdaPtr);
-    DropProcedure(lambdaPtr);
+    DropProcedure(lambdaPtr, listPtr);
+    Sweep(listPtr);
 }
 
 void
@@ -142,11 +211,8 @@ ReleaseLambda(Lambda *lambdaPtr)
     if (lambdaPtr->procPtr) {
 	Orphan(lambdaPtr);
     }
-    Morvane_ReleaseCommandRecord(lambdaPtr->cmdPtr);
     Tcl_DecrRefCount(lambdaPtr->argsPtr);
     Tcl_DecrRefCount(lambdaPtr->bodyPtr);
-    Tcl_DecrRefCount(lambdaPtr->frameInfoPtr);
-    Tcl_DecrRefCount(lambdaPtr->nsObjPtr);
     Morvane_DeregisterOpaqueObject(&lambdaPtr->opaque);
     Morvane_FreeOpaqueObject(&lambdaPtr->opaque);
     Tcl_Free(reinterpret_cast<char *>(lambdaPtr));
@@ -175,7 +241,14 @@ LambdasInterpDeleted(ClientData value, Tcl_Interp *)
 	    listPtr->firstPtr->prevPtr = nullptr;
 	}
 	lambdaPtr->nextPtr = nullptr;
-	DropProcedure(lambdaPtr);
+	DropProcedure(lambdaPtr, nullptr);
+    }
+    Sweep(listPtr);
+    while (listPtr->parkedPtr) {
+	Parked *parkedPtr = listPtr->parkedPtr;
+	listPtr->parkedPtr = parkedPtr->nextPtr;
+	parkedPtr->procPtr->refCount--;
+	Tcl_Free(reinterpret_cast<char *>(parkedPtr));
     }
     Tcl_Free(reinterpret_cast<char *>(listPtr));
 }
@@ -256,13 +329,6 @@ Callable(Tcl_Interp *interp, Lambda *lambdaPtr)
     return false;
 }
 
-int
-LambdaCallDone(ClientData data[], Tcl_Interp *, int result)
-{
-    DropCount(static_cast<Lambda *>(data[0]));
-    return result;
-}
-
 /*
  * NRInvokeLambda --
  *
@@ -272,9 +338,9 @@ LambdaCallDone(ClientData data[], Tcl_Interp *, int result)
  *	shows in messages and "info level". clientData is the record, or NULL
  *	when objv[0] is to be read as a lambda.
  *
- * Side effects:
- *	The record holds one more count until the body has finished, so the
- *	call completes even if the body releases the value it was called as.
+ *	The call holds nothing of the lambda: Tcl holds the procedure for
+ *	the call, and a lambda released while calls run it leaves what they
+ *	read until they have returned (DropProcedure).
  */
 int
 NRInvokeLambda(ClientData clientData, Tcl_Interp *interp, int objc,
@@ -291,9 +357,6 @@ NRInvokeLambda(ClientData clientData, Tcl_Interp *interp, int objc,
     if (!Callable(interp, lambdaPtr)) {
 	return TCL_ERROR;
     }
-    lambdaPtr->refCount++;
-    Tcl_NRAddCallback(interp, LambdaCallDone, lambdaPtr, nullptr, nullptr,
-	    nullptr);
     return TclNRInterpProc(lambdaPtr->procPtr, interp, objc, objv);
 }
 
@@ -388,6 +451,7 @@ Morvane_LambdaObjCmd(ClientData, Tcl_Interp *interp, int objc,
     freePtr->frameInfo.fields[0].clientData = lambdaPtr->frameInfoPtr;
     procPtr->cmdPtr = &freePtr->cmd;
     Link(lambdaPtr, interp);
+    Sweep(ListOf(interp));
 
     Tcl_Obj *objPtr = Tcl_NewObj();
     Tcl_InvalidateStringRep(objPtr);
