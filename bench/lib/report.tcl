@@ -194,8 +194,9 @@ proc bench::Plot {dir results} {
 	close $f
 	set spec [dict get $pairs $id]
 	set unit [expr {[dict get $spec -per] ne "" ? "ns per element" : "ns per op"}]
-	set lib [string map {' ''} [dict get $spec -lib]]
-	set core [string map {' ''} [dict get $spec -core]]
+	# A title is one line: scripts of several lines are joined.
+	set lib [string map {' ''} [regsub -all {\s+} [string trim [dict get $spec -lib]] " "]]
+	set core [string map {' ''} [regsub -all {\s+} [string trim [dict get $spec -core]] " "]]
 	append script "set title '$id: [dict get $spec -title]' noenhanced\n"
 	append script "set xlabel 'elements'\nset ylabel '$unit'\n"
 	append script "plot '$data' using 1:2 with linespoints lw 2 title '$lib' noenhanced, "
