@@ -126,7 +126,11 @@ extern "C" const Morvane_ContainerInterface morvaneHashContainerInterface = {
     HashContainerEnd,
 };
 
-/* Nothing changes a hash while it is walked: a loop reads it once. */
+/*
+ * Nothing changes a hash while it is walked: a loop reads it through its
+ * iterator a chunk at a time, which gives the elements present when the
+ * walk began.
+ */
 MorvaneWalkInterface morvaneHashWalk = {
     nullptr,
     nullptr,

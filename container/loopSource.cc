@@ -146,15 +146,27 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
 	    interfacePtr)) {
 	Free(sourcePtr);
 	return nullptr;
-    } else if (walkPtr && walkPtr->readAtStart) {
+    } else if (walkPtr && walkPtr->readAtStart && walkPtr->readProc) {
 	/*
 	 * Read once; the iterator, at its end, keeps the container from being
 	 * set until the walk is over.
 	 */
-	sourcePtr->source_.Reset(walkPtr->readProc
-		? walkPtr->readProc(containerPtr, withIndex)
-		: sourcePtr->ReadAll(interfacePtr, containerPtr));
+	sourcePtr->source_.Reset(walkPtr->readProc(containerPtr, withIndex));
 	sourcePtr->kind_ = Kind::Whole;
+    } else if (walkPtr && walkPtr->readAtStart) {
+	/*
+	 * Nothing changes the container while the iterator lives: read it a
+	 * chunk at a time, each while the body's walk of it is near.
+	 */
+	if (interfacePtr->lengthProc == nullptr
+		|| interfacePtr->lengthProc(nullptr, containerPtr,
+			&sourcePtr->count_) != TCL_OK) {
+	    sourcePtr->source_.Reset(
+		    sourcePtr->ReadAll(interfacePtr, containerPtr));
+	    sourcePtr->kind_ = Kind::Whole;
+	} else {
+	    sourcePtr->kind_ = Kind::Streamed;
+	}
     } else {
 	sourcePtr->kind_ = Kind::Live;
     }
@@ -245,6 +257,8 @@ LoopSource::Next()
     }
     case Kind::Live:
 	return NextLive();
+    case Kind::Streamed:
+	return NextStreamed();
     default:
 	return NextComputed();
     }
@@ -417,6 +431,41 @@ LoopSource::NextLive()
     if (withIndex_) {
 	StoreObj(slotPtr + 1, opsPtr->indexProc(it_));
     }
+    return Hand(chunkPtr);
+}
+
+/*
+ * The next chunk of a walk read through its iterator, from a container that
+ * nothing changes while the iterator lives; the iterator is let go of once
+ * the body has walked the last chunk.
+ */
+Tcl_Obj *
+LoopSource::NextStreamed()
+{
+    Tcl_Size count = std::min<Tcl_Size>(kLoopChunk, count_ - position_);
+    const Morvane_IteratorInterface *opsPtr = it_->interfacePtr;
+    if (count <= 0 || opsPtr->equalProc(it_, end_)) {
+	EndIterators();
+	kind_ = Kind::Done;
+	return nullptr;
+    }
+    Tcl_Size width = withIndex_ ? 2 : 1;
+    Tcl_Obj *chunkPtr = Chunk(count * width);
+    Tcl_Obj **slotPtr = ListElements(chunkPtr);
+    Tcl_Size read = 0;
+    while (read < count && !opsPtr->equalProc(it_, end_)) {
+	StoreObj(slotPtr++, opsPtr->readProc(it_));
+	if (withIndex_) {
+	    StoreObj(slotPtr++, opsPtr->indexProc(it_));
+	}
+	opsPtr->nextProc(it_);
+	read++;
+    }
+    if (read < count) {
+	Chunk(read * width);	/* Shorter than its length said. */
+	count_ = position_ + read;
+    }
+    position_ += read;
     return Hand(chunkPtr);
 }
 

@@ -9,8 +9,10 @@
  *	walks (sequences) and indexed walks over positions come in chunks of
  *	a fixed size whose integers are rewritten in place when nothing else
  *	holds them, so that a walk of any length takes constant memory.
- *	Containers that refuse to be set while walked (hashes, maps) are read
- *	once, their iterator kept to the end of the walk; other containers
+ *	Containers that refuse to be set while walked keep their iterator to
+ *	the end of the walk: maps, which allow removals, are read once when
+ *	the walk begins; hashes, which allow no change at all, a chunk at a
+ *	time, each while the body's walk of it is near; other containers
  *	walked through their iterators (structures, generic and foreign
  *	containers) are read live, one element per chunk, so that the body
  *	sees its own changes as the iterator protocol lets it.
@@ -80,6 +82,7 @@ private:
 	Repeat,		/* One value, count times. */
 	Live,		/* Through the iterators, one element at a time. */
 	Guarded,	/* Whole, handed out; the iterator is kept to the end. */
+	Streamed,	/* Through the iterator, a chunk at a time. */
 	Done,
     };
     LoopSource() = default;
@@ -98,6 +101,7 @@ private:
     Tcl_Obj *Hand(Tcl_Obj *chunkPtr);
     Tcl_Obj *NextComputed();
     Tcl_Obj *NextLive();
+    Tcl_Obj *NextStreamed();
 
     Kind kind_ = Kind::Done;
     bool withIndex_ = false;
@@ -109,7 +113,8 @@ private:
     Tcl_Size count_ = 0;		/* Elements in the walk. */
     int start_ = 0;
     int increment_ = 0;
-    Morvane_Iterator *it_ = nullptr;	/* Live, Guarded: the walk. */
+    Morvane_Iterator *it_ = nullptr;	/* Live, Guarded, Streamed: the
+					 * walk. */
     Morvane_Iterator *end_ = nullptr;	/* Its end, if the type has one. */
     bool started_ = false;		/* Live: an element was read. */
 };

@@ -47,7 +47,9 @@ typedef struct MorvaneWalkInterface {
      * With readAtStart, if not NULL: the elements as they are now, in walk
      * order, as a new list (reference count 0) of values, or with withKeys
      * of value and key pairs; else the walk reads them through its
-     * iterator.
+     * iterator a chunk at a time as it goes, which is the same only for
+     * containers that allow no change at all, removals included, while an
+     * iterator lives.
      */
     Tcl_Obj *(*readProc)(Tcl_Obj *containerPtr, int withKeys);
 } MorvaneWalkInterface;
