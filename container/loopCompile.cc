@@ -85,6 +85,7 @@ IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr)
 #if MORVANE_TCL86
 
 #include "core/tclPrivate.h"
+#include "core/once.h"
 #include <tclCompile.h>
 
 namespace morvane {
@@ -96,8 +97,8 @@ constexpr int kPatchLevel = 13;
 
 /* Found once per process: foreach's compile procedure, or NULL. */
 CompileProc *foreachCompile = nullptr;
-int checked = 0;
-TCL_DECLARE_MUTEX(checkMutex)
+bool tclKnown = false;
+Once checkOnce;
 
 /* The instructions used or looked for, as the instruction table names them. */
 struct KnownInstruction {
@@ -164,13 +165,8 @@ CheckTcl()
 bool
 TclIsKnown()
 {
-    Tcl_MutexLock(&checkMutex);
-    if (!checked) {
-	checked = CheckTcl() ? 1 : -1;
-    }
-    bool known = checked > 0;
-    Tcl_MutexUnlock(&checkMutex);
-    return known;
+    checkOnce.Run([] { tclKnown = CheckTcl(); });
+    return tclKnown;
 }
 
 inline int

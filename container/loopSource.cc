@@ -161,8 +161,7 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
 	if (interfacePtr->lengthProc == nullptr
 		|| interfacePtr->lengthProc(nullptr, containerPtr,
 			&sourcePtr->count_) != TCL_OK) {
-	    sourcePtr->source_.Reset(
-		    sourcePtr->ReadAll(interfacePtr, containerPtr));
+	    sourcePtr->source_.Reset(sourcePtr->ReadAll());
 	    sourcePtr->kind_ = Kind::Whole;
 	} else {
 	    sourcePtr->kind_ = Kind::Streamed;
@@ -178,16 +177,9 @@ LoopSource::Start(Tcl_Interp *interp, Tcl_Obj *containerPtr, bool withIndex)
  * (reference count 0): values, or value and index pairs.
  */
 Tcl_Obj *
-LoopSource::ReadAll(Morvane_ContainerInterface *interfacePtr,
-	Tcl_Obj *containerPtr)
+LoopSource::ReadAll()
 {
     std::vector<Tcl_Obj *> read;
-    Tcl_Size length;
-    if (interfacePtr->lengthProc
-	    && interfacePtr->lengthProc(nullptr, containerPtr, &length)
-		    == TCL_OK && length > 0) {
-	read.reserve(static_cast<size_t>(length) * (withIndex_ ? 2 : 1));
-    }
     const Morvane_IteratorInterface *opsPtr = it_->interfacePtr;
     while (!opsPtr->equalProc(it_, end_)) {
 	read.push_back(opsPtr->readProc(it_));
@@ -284,6 +276,7 @@ FreeThreadChunk(ClientData data)
 	Tcl_DecrRefCount(tsdPtr->chunkPtr);
 	tsdPtr->chunkPtr = nullptr;
     }
+    tsdPtr->exitHandler = 0;	/* A walk that ends later registers anew. */
 }
 
 ThreadChunk *
@@ -312,12 +305,17 @@ Reusable(Tcl_Obj *chunkPtr)
 /*
  * Puts the chunk of a walk that ends in the thread's keeping, without the
  * script's values (which must not live on in it): only its integers stay.
+ * A chunk whose elements are still walked is let go of instead.
  */
 void
 LoopSource::KeepChunk()
 {
     Tcl_Obj *chunkPtr = chunk_.Get();
     if (chunkPtr == nullptr) {
+	return;
+    }
+    if (!Reusable(chunkPtr)) {
+	chunk_.Reset(nullptr);	/* Still walked: it goes with its walker. */
 	return;
     }
     ThreadChunk *tsdPtr = GetThreadChunk();
@@ -327,15 +325,9 @@ LoopSource::KeepChunk()
 	Tcl_DecrRefCount(tsdPtr->chunkPtr);
     }
     tsdPtr->chunkPtr = chunkPtr;
-    if (chunkPtr->typePtr != morvaneListObjType) {
-	return;
-    }
     Tcl_Obj *emptyPtr = nullptr;
     ListBlockRec *listRepPtr = ListBlock(chunkPtr);
     Tcl_Obj **elements = BlockElements(listRepPtr);
-    if (listRepPtr->refCount != 1 || !WholeBlock(chunkPtr)) {
-	return;			/* Still walked: scrubbed when taken. */
-    }
     for (Tcl_Size i = 0; i < BlockCount(listRepPtr); i++) {
 	if (elements[i]->typePtr != morvaneIntObjType) {
 	    if (emptyPtr == nullptr) {

@@ -94,8 +94,7 @@ private:
     bool BeginIterators(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	    Morvane_ContainerInterface *interfacePtr);
     void EndIterators();
-    Tcl_Obj *ReadAll(Morvane_ContainerInterface *interfacePtr,
-	    Tcl_Obj *containerPtr);
+    Tcl_Obj *ReadAll();
     Tcl_Obj *Chunk(Tcl_Size slots);
     void KeepChunk();
     Tcl_Obj *Hand(Tcl_Obj *chunkPtr);
