@@ -36,16 +36,18 @@ thread_local LastArray lastArray = {nullptr, nullptr};
 /*
  * Tcl deletes the interpreter: every data slot's delete procedure is called
  * once, in index order, with this interpreter's value (NULL when it stored
- * none at that index), then the array is freed.
+ * none at that index), then the array is freed. Tcl has detached the array
+ * by then, so it is reached through the cache meanwhile: what one delete
+ * procedure frees may read the slots whose procedures have not run yet (a
+ * kept lambda reads its interpreter's list of lambdas); slots already done
+ * read as NULL.
  */
 void
 InterpDataDeleted(ClientData clientData, Tcl_Interp *interp)
 {
     Morvane_SlotArray *arrayPtr = static_cast<Morvane_SlotArray *>(clientData);
 
-    if (arrayPtr == lastArray.arrayPtr) {
-	lastArray = {nullptr, nullptr};
-    }
+    lastArray = {interp, arrayPtr};
     for (int i = 0; i < arrayPtr->count; i++) {
 	if (i >= morvane::LoadShared(&dataSlots.records.count)) {
 	    break;
@@ -58,6 +60,12 @@ InterpDataDeleted(ClientData clientData, Tcl_Interp *interp)
 	if (deleteProc) {
 	    deleteProc(arrayPtr->entries[i], interp);
 	}
+	if (i < arrayPtr->count) {
+	    arrayPtr->entries[i] = nullptr;
+	}
+    }
+    if (lastArray.arrayPtr == arrayPtr) {
+	lastArray = {nullptr, nullptr};
     }
     Morvane_FreeSlotArray(arrayPtr);
     Tcl_Free(reinterpret_cast<char *>(arrayPtr));
