@@ -194,15 +194,20 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	    break;
 	}
     }
-    int count = 1;
+    Tcl_Size count = 1;
     for (int i = 2; i < objc; i++) {
 	Tcl_Size length;
 	if (Tcl_ListObjLength(interp, objv[i], &length) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	count += length;
+	if (!morvane::FitsCommandWords(count)) {
+	    Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		    "too many words for a command", -1));
+	    return TCL_ERROR;
+	}
     }
-    WordArray words(count);
+    WordArray words(static_cast<int>(count));
     Tcl_Obj **wordv = words.get();
     int n = 0;
     wordv[n++] = commandPtr;
@@ -210,7 +215,7 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Size length;
 	Tcl_Obj **elements;
 	Tcl_ListObjGetElements(nullptr, objv[i], &length, &elements);
-	for (int j = 0; j < length; j++) {
+	for (Tcl_Size j = 0; j < length; j++) {
 	    wordv[n++] = elements[j];
 	}
     }

@@ -9,7 +9,7 @@
 
 #include "genericInt.h"
 #include "core/valueRep.h"
-#include "opaqueRecord.h"
+#include "core/opaqueRecord.h"
 
 #include <cstring>
 
@@ -79,8 +79,8 @@ DupGenericInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
     SetGenericRep(dupPtr, GenericOf(srcPtr));
 }
 
-/* The generated name; it leads back to the object only while the object
- * is kept (morvane::keep registers it). */
+/* The generated name; it leads back to the object only once the object
+ * has been kept (morvane::keep registers it for the object's life). */
 void
 UpdateStringOfGeneric(Tcl_Obj *objPtr)
 {

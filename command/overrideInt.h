@@ -14,7 +14,7 @@
 #include "core/tclCompat.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
-#include "opaqueRecord.h"
+#include "core/opaqueRecord.h"
 
 struct Original;
 

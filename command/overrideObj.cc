@@ -8,7 +8,7 @@
 
 #include "overrideInt.h"
 #include "core/valueRep.h"
-#include "opaqueRecord.h"
+#include "core/opaqueRecord.h"
 
 #include <cinttypes>
 #include <cstdio>

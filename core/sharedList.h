@@ -13,6 +13,7 @@
 #define MORVANE_SHARED_LIST_H
 
 #include "core/tclPrivate.h"
+#include "core/valueRep.h"
 
 namespace morvane {
 
@@ -20,13 +21,8 @@ namespace morvane {
 inline Tcl_Obj *
 NewListOnBlock(ListBlockRec *blockPtr, const Tcl_ObjType *listTypePtr)
 {
-    Tcl_Obj *listPtr = Tcl_NewObj();
-    Tcl_InvalidateStringRep(listPtr);
     blockPtr->refCount++;
-    listPtr->internalRep.twoPtrValue.ptr1 = blockPtr;
-    listPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    listPtr->typePtr = listTypePtr;
-    return listPtr;
+    return NewValueOf(listTypePtr, blockPtr);
 }
 
 } // namespace morvane

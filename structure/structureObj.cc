@@ -13,6 +13,7 @@
 
 #include "structureInt.h"
 #include "container/objRef.h"
+#include "core/opaqueRecord.h"
 #include "core/valueRep.h"
 
 #include <cstdint>
@@ -278,8 +279,8 @@ DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
  * UpdateStringOfStructure --
  *
  *	The generated name of the record, as for opaque objects. The name is
- *	registered only while the structure is kept (morvane::keep): only
- *	then does it lead back to the structure.
+ *	registered only once the structure is kept (morvane::keep): from then
+ *	on, for as long as the structure lives, it leads back to it.
  */
 void
 UpdateStringOfStructure(Tcl_Obj *objPtr)
@@ -298,15 +299,8 @@ int
 SetStructureFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
 	Morvane_OpaqueObject *opaque)
 {
-    Structure *structPtr = reinterpret_cast<Structure *>(opaque);
-    structPtr->refCount++;	/* The old representation may hold it. */
-    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
-	objPtr->typePtr->freeIntRepProc(objPtr);
-    }
-    objPtr->internalRep.twoPtrValue.ptr1 = structPtr;
-    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    objPtr->typePtr = &structureObjType.objType;
-    return TCL_OK;
+    return MorvaneSetRecordFromOpaque(objPtr,
+	    reinterpret_cast<Structure *>(opaque), &structureObjType.objType);
 }
 
 /*
@@ -317,12 +311,7 @@ SetStructureFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
 int
 SetStructureFromAny(Tcl_Interp *interp, Tcl_Obj *)
 {
-    if (interp) {
-	Tcl_AppendResult(interp, "\"", structureObjType.objType.name,
-		"\" objects cannot be created from other types",
-		(char *) nullptr);
-    }
-    return TCL_ERROR;
+    return MorvaneRefuseConversion(interp, &structureObjType.objType);
 }
 
 /*
