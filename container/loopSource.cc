@@ -66,6 +66,20 @@ StoreInt(Tcl_Obj **slotPtr, Tcl_Size value)
     Tcl_DecrRefCount(objPtr);
 }
 
+/* The same for a wide integer. */
+inline void
+StoreWide(Tcl_Obj **slotPtr, Tcl_WideInt value)
+{
+    Tcl_Obj *objPtr = *slotPtr;
+    if (objPtr->refCount == 1) {
+	Tcl_SetWideIntObj(objPtr, value);
+	return;
+    }
+    *slotPtr = Tcl_NewWideIntObj(value);
+    Tcl_IncrRefCount(*slotPtr);
+    Tcl_DecrRefCount(objPtr);
+}
+
 /*
  * Whether the value is a list that names no object: it is walked as the
  * list it is, without asking for its interface.
@@ -490,9 +504,7 @@ LoopSource::NextComputed()
 	    StoreObj(slotPtr, source_.Get());
 	    break;
 	default:
-	    StoreInt(slotPtr, static_cast<int>(static_cast<unsigned>(start_)
-		    + static_cast<unsigned>(increment_)
-			    * static_cast<unsigned>(i)));
+	    StoreWide(slotPtr, MorvaneSeriesAt(start_, increment_, i));
 	    break;
 	}
 	slotPtr++;
