@@ -11,6 +11,7 @@
  */
 
 #include "collections/mapInt.h"
+#include "core/opaqueRecord.h"
 #include "core/valueRep.h"
 
 #include <cstring>
@@ -63,11 +64,8 @@ FreeMapReverseInternalRep(Tcl_Obj *objPtr)
 void
 DupMapReverseInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 {
-    Morvane_Map *mapPtr = ViewedMap(srcPtr);
-    mapPtr->refCount++;
-    dupPtr->internalRep.twoPtrValue.ptr1 = mapPtr;
-    dupPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    dupPtr->typePtr = &morvaneMapReverseObjType.objType;
+    MorvaneSetRecordRep(dupPtr, ViewedMap(srcPtr),
+	    &morvaneMapReverseObjType.objType);
 }
 
 /*
@@ -99,12 +97,7 @@ UpdateStringOfMapReverse(Tcl_Obj *objPtr)
 int
 SetMapReverseFromAny(Tcl_Interp *interp, Tcl_Obj *)
 {
-    if (interp != nullptr) {
-	Tcl_AppendResult(interp, "\"", morvaneMapReverseObjType.objType.name,
-		"\" objects cannot be created from other types",
-		(char *) nullptr);
-    }
-    return TCL_ERROR;
+    return MorvaneRefuseConversion(interp, &morvaneMapReverseObjType.objType);
 }
 
 /* --- The container interface: reads go to the viewed map. ------------ */
