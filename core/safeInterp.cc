@@ -216,11 +216,38 @@ MorvaneCreateHiddenLoader(Tcl_Interp *interp)
 
 namespace {
 
+/*
+ * Morvane::All in a safe interpreter: every package it may have (overrides
+ * are not offered there).
+ */
+Tcl_Obj *
+RequireAllScript()
+{
+    Tcl_Obj *scriptPtr = Tcl_NewObj();
+    for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
+	if (std::strcmp(p->packageName, "Morvane::Override") != 0) {
+	    Tcl_AppendStringsToObj(scriptPtr, "package require ",
+		    p->packageName, " " MORVANE_VERSION "\n", (char *) nullptr);
+	}
+    }
+    Tcl_AppendStringsToObj(scriptPtr,
+	    "package provide Morvane::All " MORVANE_VERSION, (char *) nullptr);
+    return scriptPtr;
+}
+
 /* "package require" of every sub-package that has no script yet. */
 int
 ProvideRequireScripts(Tcl_Interp *interp)
 {
     CreateLoader(interp);
+    if (PackageIfNeeded(interp, "Morvane::All", nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (Tcl_GetCharLength(Tcl_GetObjResult(interp)) == 0
+	    && PackageIfNeeded(interp, "Morvane::All", RequireAllScript())
+		    != TCL_OK) {
+	return TCL_ERROR;
+    }
     for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
 	if (PackageIfNeeded(interp, p->packageName, nullptr) != TCL_OK) {
 	    return TCL_ERROR;
