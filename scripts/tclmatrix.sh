@@ -241,6 +241,25 @@ for release in "${releases[@]}"; do
             -R '^tcl\.(threads|safe)$' || failed+=("$release (threads)")
     fi
 done
+# A 9.0 build loaded into Tcl 9.1 (as a user who upgrades Tcl has it) must
+# refuse, not misread 9.1's records.
+morvane_cross_check() {
+    local old=build-tcl/$1/lib new=$2
+    [ -d "$old" ] && [ -d "build-tcl/$new/tcl" ] || return 0
+    morvane_prepare "$new" >/dev/null
+    local answer
+    answer=$(echo 'puts [list [catch {package require Morvane::Vector} m] $m]' |
+        TCL_LIBRARY=$tcl_scripts TCLLIBPATH=$PWD/$old "$tclsh")
+    echo "=== Tcl $1's build in Tcl $new: $answer"
+    case "$answer" in
+    "1 {Morvane 0.1 was built for Tcl ${1%.*} and cannot run in Tcl ${new%.*}:"*) ;;
+    *) failed+=("Tcl $1's build in Tcl $new") ;;
+    esac
+}
+if [ "$prepare" = 0 ] && [[ " ${releases[*]} " == *" 9.1.0 "* ]]; then
+    morvane_cross_check 9.0.4 9.1.0
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
     echo "failed: ${failed[*]}" >&2
     exit 1
