@@ -58,8 +58,7 @@ Morvanevector_Init(Tcl_Interp *interp)
 		MORVANE_WALK_INTERFACE, &morvaneVectorWalk);
 	MorvaneVectorListOpsInit();
     });
-    if (morvane::InstallPackageCommands(interp, commands,
-	    morvane::Import::All) != TCL_OK) {
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (Tcl_PkgProvideEx(interp, "Morvane::Vector", MORVANE_VERSION,
