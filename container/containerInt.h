@@ -58,5 +58,9 @@ int Morvane_LengthObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 int Morvane_PlainObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
+int Morvane_CopyObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+int Morvane_EqualObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 
 #endif /* MORVANE_CONTAINER_INT_H */

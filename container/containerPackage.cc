@@ -42,6 +42,8 @@ const morvane::PackageCommand commands[] = {
     {"exists", Morvane_ExistsObjCmd, nullptr},
     {"length", Morvane_LengthObjCmd, nullptr},
     {"plain", Morvane_PlainObjCmd, nullptr},
+    {"copy", Morvane_CopyObjCmd, nullptr},
+    {"equal", Morvane_EqualObjCmd, nullptr},
 };
 
 } // namespace
