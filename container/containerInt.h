@@ -46,6 +46,9 @@ int Morvane_LoopObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 /* The loop's non-recursive form, which lets its body yield. */
 extern Tcl_ObjCmdProc *const morvaneLoopNRObjCmd;
+int Morvane_LmapObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+extern Tcl_ObjCmdProc *const morvaneLmapNRObjCmd;
 int Morvane_GetxObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 int Morvane_SetxObjCmd(ClientData, Tcl_Interp *interp, int objc,

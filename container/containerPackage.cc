@@ -44,6 +44,7 @@ const morvane::PackageCommand commands[] = {
     {"plain", Morvane_PlainObjCmd, nullptr},
     {"copy", Morvane_CopyObjCmd, nullptr},
     {"equal", Morvane_EqualObjCmd, nullptr},
+    {"lmap", Morvane_LmapObjCmd, &morvaneLmapNRObjCmd},
 };
 
 } // namespace
@@ -71,6 +72,8 @@ Morvanecontainer_Init(Tcl_Interp *interp)
     }
     morvane::EnableCompiledLoop(interp, Tcl_FindCommand(interp,
 	    "::morvane::loop", nullptr, TCL_GLOBAL_ONLY));
+    morvane::EnableCompiledLmap(interp, Tcl_FindCommand(interp,
+	    "::morvane::lmap", nullptr, TCL_GLOBAL_ONLY));
     if (Tcl_PkgProvideEx(interp, "Morvane::Container", MORVANE_VERSION,
 	    const_cast<Morvane_ContainerStubs *>(&containerStubs))
 	    != TCL_OK) {
