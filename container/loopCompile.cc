@@ -101,9 +101,6 @@ namespace morvane {
 
 namespace {
 
-/* Tcl 8.6.13 is the release whose byte code the code below knows. */
-constexpr int kPatchLevel = 13;
-
 /* Found once per process: foreach's and lmap's compile procedures, or NULL. */
 CompileProc *foreachCompile = nullptr;
 CompileProc *lmapCompile = nullptr;
@@ -143,9 +140,11 @@ Instructions()
 }
 
 /*
- * Whether this Tcl is the release, with the instructions, the code below
- * was written for; finds foreach's compile procedure in a new interpreter,
- * where no script can have replaced foreach.
+ * Whether this Tcl has the instructions the code below was written for
+ * (every 8.6 release has them, which the table confirms; the shape of each
+ * foreach is checked again where it is compiled); finds foreach's compile
+ * procedure in a new interpreter, where no script can have replaced
+ * foreach.
  */
 bool
 CheckTcl()
@@ -154,10 +153,9 @@ CheckTcl()
     if (setting && std::strcmp(setting, "0") == 0) {
 	return false;
     }
-    int major, minor, patch, type;
-    Tcl_GetVersion(&major, &minor, &patch, &type);
-    if (major != 8 || minor != 6 || patch != kPatchLevel
-	    || type != TCL_FINAL_RELEASE) {
+    int major, minor;
+    Tcl_GetVersion(&major, &minor, nullptr, nullptr);
+    if (major != 8 || minor != 6) {
 	return false;
     }
     const InstructionDesc *table = Instructions();
