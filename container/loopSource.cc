@@ -54,21 +54,7 @@ StoreObj(Tcl_Obj **slotPtr, Tcl_Obj *valuePtr)
  * but the chunk holds it, else in a new one.
  */
 inline void
-StoreInt(Tcl_Obj **slotPtr, Tcl_Size value)
-{
-    Tcl_Obj *objPtr = *slotPtr;
-    if (objPtr->refCount == 1) {
-	SetSizeObj(objPtr, value);
-	return;
-    }
-    *slotPtr = NewSizeObj(value);
-    Tcl_IncrRefCount(*slotPtr);
-    Tcl_DecrRefCount(objPtr);
-}
-
-/* The same for a wide integer. */
-inline void
-StoreWide(Tcl_Obj **slotPtr, Tcl_WideInt value)
+StoreInt(Tcl_Obj **slotPtr, Tcl_WideInt value)
 {
     Tcl_Obj *objPtr = *slotPtr;
     if (objPtr->refCount == 1) {
@@ -504,7 +490,7 @@ LoopSource::NextComputed()
 	    StoreObj(slotPtr, source_.Get());
 	    break;
 	default:
-	    StoreWide(slotPtr, MorvaneSeriesAt(start_, increment_, i));
+	    StoreInt(slotPtr, MorvaneSeriesAt(start_, increment_, i));
 	    break;
 	}
 	slotPtr++;
