@@ -74,6 +74,10 @@ namespace eval bench {
 	    ratio lambda.proc 1.05 -}
 	{{$c $x with a curried command} {{*}$prefix $x}
 	    ratio curry 1.1 -}
+	{{morvane::vector sort $v ?option ...?} {lsort ?option ...? $l}
+	    ratio vector.sort 1.1 all}
+	{{morvane::vector search $v ?option ...? $x} {lsearch ?option ...? $l $x}
+	    ratio {vector.search vector.search.sorted} 1.1 all}
 	{{memory per element, vector of 1,000,000} {list}
 	    memory mem.vector 1.05 -}
     }
