@@ -16,6 +16,7 @@
 #include "core/recordAlloc.h"
 
 #include <cstddef>
+#include <cstdint>
 
 /*
  * One definition of a structure type. It is shared by the interpreter's
@@ -33,6 +34,9 @@ struct StructureType {
     Morvane_HashEntry **memberEntries;	/* memberTable's entries in order. */
     Tcl_Obj *nameObj;			/* The name as defined (one reference),
 					 * for messages once hPtr is gone. */
+    uint32_t serial;			/* Tells this definition from any
+					 * earlier one at the same address, for
+					 * member names that cache an index. */
 };
 
 /*
@@ -80,7 +84,11 @@ StructureType *MorvaneFindStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj);
 /* Counts on a type; the last release frees it. */
 void MorvaneReleaseStructureType(StructureType *typePtr);
 
-/* The member's index, or -1 with the missing-member message. */
+/*
+ * The member's index, or -1 with the missing-member message. A member
+ * name word remembers the last definition it was found in and its index
+ * there, as Tcl's index words remember a table position.
+ */
 int MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
 	Tcl_Obj *keyPtr);
 
