@@ -141,7 +141,7 @@ Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
      * generic object whose command is itself would never stop. */
     MorvaneNestingLevel level(interp);
     int result = TCL_ERROR;
-    if (!level.TooDeep(interp)) {
+    if (!level.Refused()) {
 	Morvane_CommandInterface *commandPtr = nullptr;
 	if (objv[0]->typePtr != morvaneCmdNameType) {
 	    commandPtr = static_cast<Morvane_CommandInterface *>(

@@ -163,7 +163,7 @@ SetCurriedFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
     return TCL_OK;
 }
 
-/* After a call: the word vector and the call's count go. */
+/* After a call: the word vector, the call's count and its level go. */
 int
 CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
 {
@@ -177,7 +177,76 @@ CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
 	Tcl_DecrRefCount(unknownPtr);
     }
     DropCount(curriedPtr);
+    MorvaneLeaveLevel(interp);
     return result;
+}
+
+/* The procedure and client data that a curried call runs. */
+struct CurriedTarget {
+    Tcl_ObjCmdProc *procPtr;
+    ClientData procData;
+};
+
+/*
+ * Calls what a curried value names, from Tcl's engine rather than from the
+ * curried call's own frame: values that call each other (a curried value
+ * naming a command value, or the dispatcher) keep the C stack flat, as
+ * procedures do. The call runs in the interpreter's name domain.
+ */
+int
+CurriedCallTarget(ClientData data[], Tcl_Interp *interp, int)
+{
+    Tcl_ObjCmdProc *procPtr = reinterpret_cast<Tcl_ObjCmdProc *>(data[0]);
+    int wordc = static_cast<int>(reinterpret_cast<intptr_t>(data[2]));
+    Tcl_Obj **wordv = static_cast<Tcl_Obj **>(data[3]);
+    morvane::InterpDomain domain(interp);
+    Tcl_ResetResult(interp);
+    return procPtr(data[1], interp, wordc, wordv);
+}
+
+/*
+ * The procedure that the curried value's command word runs: that of the
+ * command value it is, else of the command it names, else of "unknown"
+ * (*unknownPtrPtr then holds that word). Names are those the interpreter
+ * sees. TCL_ERROR with the message when there is none.
+ */
+int
+ResolveCurriedWord(Tcl_Interp *interp, Tcl_Obj *commandPtr,
+	CurriedTarget *targetPtr, Tcl_Obj **unknownPtrPtr)
+{
+    morvane::InterpDomain domain(interp);
+    /* A word already resolved as a command (a name, or a command object
+     * of the dispatcher) is answered from Tcl's cached resolution. */
+    Morvane_CommandInterface *interfacePtr = nullptr;
+    if (commandPtr->typePtr != cmdNameType) {
+	interfacePtr = static_cast<Morvane_CommandInterface *>(
+		Morvane_InterfaceGetFromObj(nullptr, commandPtr, commandSlot));
+    }
+    if (interfacePtr) {
+	Morvane_CommandInterface *nrePtr =
+		static_cast<Morvane_CommandInterface *>(
+			Morvane_InterfaceGetFromObjType(nullptr,
+				commandPtr->typePtr, nreCommandSlot));
+	targetPtr->procPtr = (nrePtr ? nrePtr : interfacePtr)->invokeProc;
+	targetPtr->procData = nullptr;
+	return TCL_OK;
+    }
+    Tcl_Command command = Tcl_GetCommandFromObj(interp, commandPtr);
+    if (command == nullptr) {
+	command = Tcl_FindCommand(interp, "unknown", nullptr, TCL_GLOBAL_ONLY);
+	if (command == nullptr) {
+	    Tcl_ResetResult(interp);
+	    Tcl_AppendResult(interp, "invalid command name \"",
+		    Tcl_GetString(commandPtr), "\"", (char *) nullptr);
+	    return TCL_ERROR;
+	}
+	*unknownPtrPtr = Tcl_NewStringObj("unknown", 7);
+	Tcl_IncrRefCount(*unknownPtrPtr);
+    }
+    Command *cmdPtr = reinterpret_cast<Command *>(command);
+    targetPtr->procPtr = cmdPtr->nreProc ? cmdPtr->nreProc : cmdPtr->objProc;
+    targetPtr->procData = cmdPtr->objClientData;
+    return TCL_OK;
 }
 
 /*
@@ -187,7 +256,9 @@ CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
  *	the command word now and calls its procedure directly (no traces, no
  *	"while invoking") with the stored words and the call's arguments.
  *	clientData is the record, or NULL when objv[0] is to be read as a
- *	curried value.
+ *	curried value. The call counts as a level of Tcl's nesting and as a
+ *	command, so that values that call each other stop as procedures do
+ *	(nesting limit, cancellation, interpreter limits).
  *
  * Side effects:
  *	The record holds one more count until the call has finished, so the
@@ -206,40 +277,13 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
 	curriedPtr = CurriedOf(objv[0]);
     }
 
-    Tcl_Obj *commandPtr = curriedPtr->words[0];
-    Tcl_ObjCmdProc *procPtr = nullptr;
-    ClientData procData = nullptr;
+    MorvaneEnterLevel(interp);
+    CurriedTarget target;
     Tcl_Obj *unknownPtr = nullptr;
-    /* A word already resolved as a command (a name, or a command object
-     * of the dispatcher) is answered from Tcl's cached resolution. */
-    Morvane_CommandInterface *interfacePtr = nullptr;
-    if (commandPtr->typePtr != cmdNameType) {
-	interfacePtr = static_cast<Morvane_CommandInterface *>(
-		Morvane_InterfaceGetFromObj(nullptr, commandPtr, commandSlot));
-    }
-    if (interfacePtr) {
-	Morvane_CommandInterface *nrePtr =
-		static_cast<Morvane_CommandInterface *>(
-			Morvane_InterfaceGetFromObjType(nullptr,
-				commandPtr->typePtr, nreCommandSlot));
-	procPtr = (nrePtr ? nrePtr : interfacePtr)->invokeProc;
-    } else {
-	Tcl_Command command = Tcl_GetCommandFromObj(interp, commandPtr);
-	if (command == nullptr) {
-	    command = Tcl_FindCommand(interp, "unknown", nullptr,
-		    TCL_GLOBAL_ONLY);
-	    if (command == nullptr) {
-		Tcl_ResetResult(interp);
-		Tcl_AppendResult(interp, "invalid command name \"",
-			Tcl_GetString(commandPtr), "\"", (char *) nullptr);
-		return TCL_ERROR;
-	    }
-	    unknownPtr = Tcl_NewStringObj("unknown", 7);
-	    Tcl_IncrRefCount(unknownPtr);
-	}
-	Command *cmdPtr = reinterpret_cast<Command *>(command);
-	procPtr = cmdPtr->nreProc ? cmdPtr->nreProc : cmdPtr->objProc;
-	procData = cmdPtr->objClientData;
+    if (MorvaneCallReady(interp) != TCL_OK || ResolveCurriedWord(interp,
+	    curriedPtr->words[0], &target, &unknownPtr) != TCL_OK) {
+	MorvaneLeaveLevel(interp);
+	return TCL_ERROR;
     }
 
     curriedPtr->refCount++;
@@ -260,8 +304,10 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
     }
     Tcl_NRAddCallback(interp, CurriedCallDone, curriedPtr, wordv, unknownPtr,
 	    nullptr);
-    Tcl_ResetResult(interp);
-    return procPtr(procData, interp, wordc, wordv);
+    Tcl_NRAddCallback(interp, CurriedCallTarget,
+	    reinterpret_cast<ClientData>(target.procPtr), target.procData,
+	    reinterpret_cast<ClientData>(static_cast<intptr_t>(wordc)), wordv);
+    return TCL_OK;
 }
 
 /* The same, run to completion: the "morvane::command" procedure. */
