@@ -20,6 +20,7 @@
 
 #include "collections/mapInt.h"
 #include "collections/listOfText.h"
+#include "core/valueLimits.h"
 
 #include <vector>
 
@@ -293,9 +294,17 @@ Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_SetObjResult(interp, MapDumpTree(mapPtr->root));
 	return TCL_OK;
     case GET:
+	if (morvane::CheckListLength(interp, 2 * uint64_t(mapPtr->count))
+		!= TCL_OK) {
+	    return TCL_ERROR;
+	}
 	Tcl_SetObjResult(interp, MapList(mapPtr, MapListForm::KeysValues));
 	return TCL_OK;
     case NAMES:
+	if (morvane::CheckListLength(interp, uint64_t(mapPtr->count))
+		!= TCL_OK) {
+	    return TCL_ERROR;
+	}
 	Tcl_SetObjResult(interp, MapList(mapPtr, MapListForm::Keys));
 	return TCL_OK;
     case REMOVE:

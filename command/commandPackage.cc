@@ -138,7 +138,9 @@ Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	Tcl_IncrRefCount(objv[i]);
     }
     /* Calls made here bypass Tcl's dispatch and its nesting count: a
-     * generic object whose command is itself would never stop. */
+     * generic object whose command is itself would never stop. The words
+     * are names as the interpreter sees them. */
+    morvane::InterpDomain domain(interp);
     MorvaneNestingLevel level(interp);
     int result = TCL_ERROR;
     if (!level.Refused()) {

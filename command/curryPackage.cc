@@ -370,6 +370,13 @@ Morvane_CurryObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
 	return TCL_ERROR;
     }
+    Tcl_Size inner = objv[1]->typePtr == curriedObjType
+	    ? CurriedOf(objv[1])->numWords : 1;
+    if (!morvane::FitsCommandWords(inner + objc - 2)) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"too many words for a command", -1));
+	return TCL_ERROR;
+    }
     Tcl_SetObjResult(interp, Morvane_NewCurriedObj(objv[1], objc - 2, objv + 2));
     return TCL_OK;
 }

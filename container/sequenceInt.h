@@ -38,6 +38,9 @@ extern struct MorvaneWalkInterface morvaneSequenceWalk;
 /* A new sequence value (reference count 0) on a new record. */
 Tcl_Obj *MorvaneNewRepeat(Tcl_Size count, Tcl_Obj *valuePtr);
 Tcl_Obj *MorvaneNewSeries(int start, Tcl_Size count, int increment);
+/* The new value as the result, or Tcl's error when its string could not
+ * be a Tcl value. */
+int MorvaneSetSequenceResult(Tcl_Interp *interp, Tcl_Obj *objPtr);
 
 /* Element i of a series, wrapping at the limits of int. */
 inline int

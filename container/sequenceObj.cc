@@ -10,6 +10,7 @@
 #include "sequenceInt.h"
 #include "positionalIterator.h"
 #include "core/recordAlloc.h"
+#include "core/valueLimits.h"
 #include "core/valueRep.h"
 #include "core/walkInterface.h"
 
@@ -60,18 +61,12 @@ NewSequenceValue(Morvane_Sequence *sequencePtr)
     return morvane::NewValueOf(&morvaneSequenceObjType.objType, sequencePtr);
 }
 
-/*
- * A string of `size` bytes cannot be a Tcl value beyond TCL_SIZE_MAX: fail
- * the way Tcl itself does, before anything is written.
- */
-char *
-AllocString(uint64_t size)
+/* a * b, or UINT64_MAX when that does not fit. */
+inline uint64_t
+SaturatedProduct(uint64_t a, uint64_t b)
 {
-    if (size > static_cast<uint64_t>(TCL_SIZE_MAX)) {
-	MorvanePanic("max size for a Tcl value (%" TCL_SIZE_MODIFIER
-		"d bytes) exceeded", TCL_SIZE_MAX);
-    }
-    return morvane::AllocBytes(size);
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
 }
 
 /* Number of characters of the decimal form, the minus sign included. */
@@ -88,6 +83,59 @@ DecimalWidth(int64_t value)
     return width;
 }
 
+/* The widest decimal form of an element of the series. Every element fits
+ * the width of the wider end unless the values wrap, when the widest int
+ * ("-2147483648") is allowed for each. */
+int
+SeriesWidth(const Morvane_Sequence *sequencePtr)
+{
+    int64_t first = sequencePtr->start;
+    int64_t last = first
+	    + int64_t(sequencePtr->increment) * (sequencePtr->count - 1);
+    return (last >= INT_MIN && last <= INT_MAX)
+	    ? std::max(DecimalWidth(first), DecimalWidth(last))
+	    : DecimalWidth(INT_MIN);
+}
+
+/*
+ * The bytes the string form is built in (its terminating NUL included):
+ * every element in its widest form, each followed by a separator.
+ */
+uint64_t
+StringBlockSize(const Morvane_Sequence *sequencePtr)
+{
+    uint64_t count = static_cast<uint64_t>(sequencePtr->count);
+    if (count == 0) {
+	return 1;
+    }
+    uint64_t width;
+    if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	Tcl_Size length;
+	int flags = 0;
+	const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
+	width = static_cast<uint64_t>(Tcl_ScanCountedElement(string, length,
+		&flags));
+    } else {
+	width = static_cast<uint64_t>(SeriesWidth(sequencePtr));
+    }
+    return SaturatedProduct(count, width + 1);
+}
+
+/*
+ * A block for the string form. A sequence whose string could not be a
+ * Tcl value is never made (MorvaneSetSequenceResult), so a size beyond
+ * Tcl's limit here is a broken invariant.
+ */
+char *
+AllocString(uint64_t size)
+{
+    if (size - 1 > morvane::kStringMax) {
+	MorvanePanic("max size for a Tcl value (%" TCL_SIZE_MODIFIER
+		"d bytes) exceeded", TCL_SIZE_MAX);
+    }
+    return morvane::AllocBytes(size);
+}
+
 /* count copies of the value's list-element form, separated by spaces. */
 void
 RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
@@ -95,9 +143,9 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     Tcl_Size length;
     int flags = 0;
     const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
-    Tcl_Size size = Tcl_ScanCountedElement(string, length, &flags);
+    Tcl_ScanCountedElement(string, length, &flags);
     uint64_t count = static_cast<uint64_t>(sequencePtr->count);
-    char *bytes = AllocString(count * (static_cast<uint64_t>(size) + 1));
+    char *bytes = AllocString(StringBlockSize(sequencePtr));
     Tcl_Size elementLength = Tcl_ConvertCountedElement(string, length, bytes,
 	    flags);
     char *p = bytes + elementLength;
@@ -111,21 +159,12 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     objPtr->length = static_cast<Tcl_Size>(p - bytes);
 }
 
-/*
- * The series in decimal, separated by spaces. Every element fits the
- * width of the wider end unless the values wrap, when the widest int
- * ("-2147483648") is allowed for each.
- */
+/* The series in decimal, separated by spaces. */
 void
 SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 {
     Tcl_Size count = sequencePtr->count;
-    int64_t first = sequencePtr->start;
-    int64_t last = first + int64_t(sequencePtr->increment) * (count - 1);
-    int width = (last >= INT_MIN && last <= INT_MAX)
-	    ? std::max(DecimalWidth(first), DecimalWidth(last))
-	    : DecimalWidth(INT_MIN);
-    uint64_t size = static_cast<uint64_t>(count) * (width + 1);
+    uint64_t size = StringBlockSize(sequencePtr);
     char *bytes = AllocString(size);
     char *p = bytes;
     for (Tcl_Size i = 0; i < count; i++) {
@@ -392,4 +431,26 @@ MorvaneNewSeries(int start, Tcl_Size count, int increment)
     sequencePtr->start = start;
     sequencePtr->increment = increment;
     return NewSequenceValue(sequencePtr);
+}
+
+/*
+ * MorvaneSetSequenceResult --
+ *
+ *	Makes a new sequence value the interpreter's result, unless its
+ *	string form (which is also how Tcl reads it as a list) could not be a
+ *	Tcl value: then it fails as Tcl's own commands do for such a request,
+ *	and the value goes.
+ */
+int
+MorvaneSetSequenceResult(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Tcl_IncrRefCount(objPtr);
+    const Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    int result = morvane::CheckStringSize(interp,
+	    StringBlockSize(sequencePtr) - 1);
+    if (result == TCL_OK) {
+	Tcl_SetObjResult(interp, objPtr);
+    }
+    Tcl_DecrRefCount(objPtr);
+    return result;
 }

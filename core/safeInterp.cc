@@ -352,17 +352,14 @@ Morvane_ConfineCommands(Tcl_Interp *interp)
  *	For code that Tcl calls on behalf of an interpreter outside its
  *	commands (the resolution of a command word, say): until the matching
  *	leave, names are looked up, and records made, as in that
- *	interpreter's commands. With no interpreter, nobody is known to be
- *	asking (no name converts while the thread has a safe interpreter).
- *	The token restores what was current before.
+ *	interpreter's commands. With no interpreter, the domain stays what
+ *	it is. The token restores what was current before.
  */
 ClientData
 Morvane_EnterInterpDomain(Tcl_Interp *interp)
 {
     int saved = morvaneCurrentDomain;
-    if (interp == nullptr) {
-	morvaneCurrentDomain = MORVANE_NO_DOMAIN;
-    } else {
+    if (interp) {
 	/* With no safe interpreter in the thread, everybody is trusted. */
 	morvaneCurrentDomain = morvaneSafeDomains != 0
 		? MorvaneInterpDomain(interp) : 0;
