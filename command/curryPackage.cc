@@ -191,7 +191,8 @@ struct CurriedTarget {
  * Calls what a curried value names, from Tcl's engine rather than from the
  * curried call's own frame: values that call each other (a curried value
  * naming a command value, or the dispatcher) keep the C stack flat, as
- * procedures do. The call runs in the interpreter's name domain.
+ * procedures do. (What it calls looks names up on behalf of the
+ * interpreter itself.)
  */
 int
 CurriedCallTarget(ClientData data[], Tcl_Interp *interp, int)
@@ -199,7 +200,6 @@ CurriedCallTarget(ClientData data[], Tcl_Interp *interp, int)
     Tcl_ObjCmdProc *procPtr = reinterpret_cast<Tcl_ObjCmdProc *>(data[0]);
     int wordc = static_cast<int>(reinterpret_cast<intptr_t>(data[2]));
     Tcl_Obj **wordv = static_cast<Tcl_Obj **>(data[3]);
-    morvane::InterpDomain domain(interp);
     Tcl_ResetResult(interp);
     return procPtr(data[1], interp, wordc, wordv);
 }
