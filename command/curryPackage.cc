@@ -181,9 +181,11 @@ CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
     return result;
 }
 
-/* The procedure and client data that a curried call runs. */
+/* What a curried call runs: a command value's procedure, or a command
+ * record's (whose count of words is a Tcl_Size from 9.1 on). */
 struct CurriedTarget {
     Tcl_ObjCmdProc *procPtr;
+    MorvaneRecordProc *recordProcPtr;
     ClientData procData;
 };
 
@@ -192,16 +194,28 @@ struct CurriedTarget {
  * curried call's own frame: values that call each other (a curried value
  * naming a command value, or the dispatcher) keep the C stack flat, as
  * procedures do. (What it calls looks names up on behalf of the
- * interpreter itself.)
+ * interpreter itself.) data: the procedure, its client data, the count of
+ * words and the words.
  */
 int
-CurriedCallTarget(ClientData data[], Tcl_Interp *interp, int)
+CurriedCallValue(ClientData data[], Tcl_Interp *interp, int)
 {
     Tcl_ObjCmdProc *procPtr = reinterpret_cast<Tcl_ObjCmdProc *>(data[0]);
-    int wordc = static_cast<int>(reinterpret_cast<intptr_t>(data[2]));
-    Tcl_Obj **wordv = static_cast<Tcl_Obj **>(data[3]);
     Tcl_ResetResult(interp);
-    return procPtr(data[1], interp, wordc, wordv);
+    return procPtr(data[1], interp,
+	    static_cast<int>(reinterpret_cast<intptr_t>(data[2])),
+	    static_cast<Tcl_Obj **>(data[3]));
+}
+
+int
+CurriedCallRecord(ClientData data[], Tcl_Interp *interp, int)
+{
+    MorvaneRecordProc *procPtr = reinterpret_cast<MorvaneRecordProc *>(
+	    data[0]);
+    Tcl_ResetResult(interp);
+    return procPtr(data[1], interp,
+	    static_cast<int>(reinterpret_cast<intptr_t>(data[2])),
+	    static_cast<Tcl_Obj **>(data[3]));
 }
 
 /*
@@ -228,6 +242,7 @@ ResolveCurriedWord(Tcl_Interp *interp, Tcl_Obj *commandPtr,
 			Morvane_InterfaceGetFromObjType(nullptr,
 				commandPtr->typePtr, nreCommandSlot));
 	targetPtr->procPtr = (nrePtr ? nrePtr : interfacePtr)->invokeProc;
+	targetPtr->recordProcPtr = nullptr;
 	targetPtr->procData = nullptr;
 	return TCL_OK;
     }
@@ -244,8 +259,10 @@ ResolveCurriedWord(Tcl_Interp *interp, Tcl_Obj *commandPtr,
 	Tcl_IncrRefCount(*unknownPtrPtr);
     }
     Command *cmdPtr = reinterpret_cast<Command *>(command);
-    targetPtr->procPtr = cmdPtr->nreProc ? cmdPtr->nreProc : cmdPtr->objProc;
-    targetPtr->procData = cmdPtr->objClientData;
+    targetPtr->procPtr = nullptr;
+    targetPtr->recordProcPtr = morvane::RecordNreProc(cmdPtr)
+	    ? morvane::RecordNreProc(cmdPtr) : morvane::RecordObjProc(cmdPtr);
+    targetPtr->procData = morvane::RecordObjData(cmdPtr);
     return TCL_OK;
 }
 
@@ -304,9 +321,17 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
     }
     Tcl_NRAddCallback(interp, CurriedCallDone, curriedPtr, wordv, unknownPtr,
 	    nullptr);
-    Tcl_NRAddCallback(interp, CurriedCallTarget,
-	    reinterpret_cast<ClientData>(target.procPtr), target.procData,
-	    reinterpret_cast<ClientData>(static_cast<intptr_t>(wordc)), wordv);
+    ClientData count = reinterpret_cast<ClientData>(
+	    static_cast<intptr_t>(wordc));
+    if (target.recordProcPtr) {
+	Tcl_NRAddCallback(interp, CurriedCallRecord,
+		reinterpret_cast<ClientData>(target.recordProcPtr),
+		target.procData, count, wordv);
+    } else {
+	Tcl_NRAddCallback(interp, CurriedCallValue,
+		reinterpret_cast<ClientData>(target.procPtr), target.procData,
+		count, wordv);
+    }
     return TCL_OK;
 }
 
