@@ -265,11 +265,9 @@ LoopStep(ClientData data[], Tcl_Interp *interp, int code)
 	return LoopIterate(interp, statePtr);
     case TCL_BREAK:
 	return EndWalk(interp, statePtr);
-    case TCL_ERROR:
-	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-		"\n    (\"loop\" body line %d)", Tcl_GetErrorLine(interp)));
-	break;
     }
+    /* An error keeps the information its body gave it, and nothing more,
+     * as in the compiled form. */
     FreeLoopState(statePtr);
     return code;
 }
