@@ -109,6 +109,9 @@ public:
 	Kind kind;
 	Tcl_Obj *containerPtr = ContainerFor(valuePtr, &kind);
 	if (containerPtr == nullptr) {
+	    if (LeadsNowhere(valuePtr)) {
+		return false;
+	    }
 	    Tcl_SetObjResult(interp_, valuePtr);
 	    return true;
 	}
@@ -138,6 +141,9 @@ public:
 	    ops->nextProc(top.it);
 	    containerPtr = ContainerFor(element.Get(), &kind);
 	    if (containerPtr == nullptr) {
+		if (LeadsNowhere(element.Get())) {
+		    return false;
+		}
 		Tcl_ListObjAppendElement(nullptr, top.resultPtr, element.Get());
 	    } else if (!Push(containerPtr, kind)) {
 		return false;
@@ -146,6 +152,13 @@ public:
     }
 
 private:
+    /* A name whose object is gone is an error, not a plain string. */
+    bool LeadsNowhere(Tcl_Obj *objPtr)
+    {
+	return objPtr->bytes && objPtr->bytes[0] == '<'
+		&& Morvane_NameLeadsNowhere(interp_, objPtr);
+    }
+
     static void *RecordOf(Tcl_Obj *containerPtr)
     {
 	return containerPtr->internalRep.twoPtrValue.ptr1;

@@ -23,7 +23,8 @@ const char kLibraryNamespace[] = "::morvane";
  * of the vector package passes over them too. Their short names are too
  * common to take in a program's namespace.
  */
-const char *const kNeverImported[] = {"keep", "release", nullptr};
+const char *const kNeverImported[] = {"keep", "release", "name", "collect",
+    nullptr};
 
 bool
 NeverImported(const char *name)
