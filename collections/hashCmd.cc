@@ -9,8 +9,7 @@
 #include "collections/hashInt.h"
 #include "collections/listOfText.h"
 #include "core/subCommand.h"
-
-#include <tclTomMath.h>
+#include "core/valueUpdate.h"
 
 namespace {
 
@@ -169,40 +168,6 @@ StoredValue(Tcl_Obj *hashPtr, Tcl_Obj *keyPtr)
 	    : nullptr;
 }
 
-/*
- * The integer sum of the value (0 when absent) and the increment, as a
- * new value; NULL with Tcl's integer message when either is no integer.
- * Sums beyond a wide integer become big integers, as with dict incr.
- */
-Tcl_Obj *
-IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
-{
-    Tcl_WideInt a = 0, b, sum;
-    if (Tcl_GetWideIntFromObj(nullptr, incrPtr, &b) == TCL_OK
-	    && (valuePtr == nullptr
-		    || Tcl_GetWideIntFromObj(nullptr, valuePtr, &a) == TCL_OK)
-	    && !__builtin_add_overflow(a, b, &sum)) {
-	return Tcl_NewWideIntObj(sum);
-    }
-    mp_int big, increment;
-    if (Tcl_GetBignumFromObj(interp, incrPtr, &increment) != TCL_OK) {
-	return nullptr;
-    }
-    if (valuePtr == nullptr) {
-	return Tcl_NewBignumObj(&increment);
-    }
-    if (Tcl_GetBignumFromObj(interp, valuePtr, &big) != TCL_OK) {
-	mp_clear(&increment);
-	return nullptr;
-    }
-    /* Tcl's allocator ends the process before a sum could fail. */
-    if (mp_add(&big, &increment, &big) != MP_OKAY) {
-	MorvanePanic("could not add to a big integer");
-    }
-    mp_clear(&increment);
-    return Tcl_NewBignumObj(&big);
-}
-
 /* A hash argument that may be written now: no walk over it is running. */
 bool
 WritableHash(Tcl_Interp *interp, Tcl_Obj *hashPtr)
@@ -227,7 +192,7 @@ IncrCmd(const Call &call)
 	return TCL_ERROR;
     }
     morvane::ObjRef one(call.objc == 5 ? nullptr : Tcl_NewIntObj(1));
-    Tcl_Obj *sumPtr = IntegerSum(call.interp,
+    Tcl_Obj *sumPtr = morvane::IntegerSum(call.interp,
 	    StoredValue(call.objv[2], call.objv[3]),
 	    call.objc == 5 ? call.objv[4] : one.Get());
     if (sumPtr == nullptr) {
@@ -258,16 +223,10 @@ AppendCmd(const Call &call)
     if (!WritableHash(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Tcl_Obj *valuePtr = StoredValue(call.objv[2], call.objv[3]);
-    if (valuePtr == nullptr) {
-	valuePtr = Tcl_NewObj();
-    } else if (Tcl_IsShared(valuePtr)) {
-	valuePtr = Tcl_DuplicateObj(valuePtr);
-    }
+    Tcl_Obj *valuePtr = morvane::AppendedValue(
+	    StoredValue(call.objv[2], call.objv[3]), call.objc - 4,
+	    call.objv + 4);
     morvane::ObjRef value(valuePtr);
-    for (int i = 4; i < call.objc; i++) {
-	Tcl_AppendObjToObj(valuePtr, call.objv[i]);
-    }
     if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], valuePtr)
 	    != TCL_OK) {
 	return TCL_ERROR;

@@ -3,23 +3,39 @@
  *
  *	The "morvane::map" command:
  *
- *	    morvane::map create ?-order <order>? ?<(key,value) list>?
+ *	    morvane::map append <map object> <key> ?<string> ...?
  *	    morvane::map ceiling <map object> <key>
+ *	    morvane::map copy <map object>
+ *	    morvane::map create ?-order <order>? ?<(key,value) list>?
  *	    morvane::map debug <map object>
  *	    morvane::map first <map object>
  *	    morvane::map floor <map object> <key>
  *	    morvane::map get <map object>
+ *	    morvane::map incr <map object> <key> ?<increment>?
+ *	    morvane::map lappend <map object> <key> ?<value> ...?
  *	    morvane::map last <map object>
  *	    morvane::map names <map object>
- *	    morvane::map range <map object> <from> <to>
+ *	    morvane::map next <map object> <key>
+ *	    morvane::map order <map object>
+ *	    morvane::map popfirst <map object>
+ *	    morvane::map poplast <map object>
+ *	    morvane::map prev <map object> <key>
+ *	    morvane::map range <map object> <from> <to> ?-limit <count>?
  *	    morvane::map remove <map object> <key>
+ *	    morvane::map reverse <map object>
  *	    morvane::map set <map object> <(key, value) list>
  *
- *	Every sub-command but create wants a value that is already a map.
+ *	Every sub-command but create takes a map, or a string that names a
+ *	live one. The sub-commands that change an entry in place are in
+ *	mapUpdateCmd.cc.
  */
 
 #include "collections/mapInt.h"
 #include "collections/listOfText.h"
+#include "collections/mapCmdInt.h"
+
+#include <climits>
+#include <cstring>
 
 #include <vector>
 
@@ -89,6 +105,20 @@ private:
 };
 
 /*
+ * The names of the key orders, in the order of Tcl's bad-choice message,
+ * and their codes. "compare", the order of maps made without -order, is
+ * named too, so that a copy made with create -order [map order $m] keeps
+ * any map's order.
+ */
+const char *const orderNames[] = {
+    "ascii", "compare", "dictionary", "integer", "real", nullptr
+};
+const int orderCodes[] = {
+    MAP_ORDER_ASCII, MAP_ORDER_STRING, MAP_ORDER_DICTIONARY,
+    MAP_ORDER_INTEGER, MAP_ORDER_REAL
+};
+
+/*
  * create ?-order <order>? ?<(key,value) list>?: one word after create is
  * the list, as it always was; -order comes before it.
  */
@@ -96,13 +126,6 @@ int
 CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     static const char *const options[] = {"-order", nullptr};
-    static const char *const orders[] = {
-	"ascii", "dictionary", "integer", "real", nullptr
-    };
-    static const int orderCodes[] = {
-	MAP_ORDER_ASCII, MAP_ORDER_DICTIONARY, MAP_ORDER_INTEGER,
-	MAP_ORDER_REAL
-    };
     int order = MAP_ORDER_STRING;
     int listWord = 2;
     int option, index;
@@ -113,8 +136,8 @@ CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     if (objc >= 4) {
-	if (Tcl_GetIndexFromObj(interp, objv[3], orders, "order", 0, &index)
-		!= TCL_OK) {
+	if (Tcl_GetIndexFromObj(interp, objv[3], orderNames, "order", 0,
+		&index) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	order = orderCodes[index];
@@ -134,20 +157,291 @@ CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return code;
 }
 
+/* floor and ceiling <map object> <key>. */
+int
+BoundCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr,
+	bool floor)
+{
+    Morvane_MapNode *node;
+    if ((floor ? MapFloorNode : MapCeilingNode)(interp,
+	    MorvaneMapRecord(mapObjPtr), keyPtr, &node) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, MapPairOrEmpty(node));
+    return TCL_OK;
+}
+
+int
+FloorCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const objv[])
+{
+    return BoundCmd(interp, mapObjPtr, objv[3], true);
+}
+
+int
+CeilingCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int,
+	Tcl_Obj *const objv[])
+{
+    return BoundCmd(interp, mapObjPtr, objv[3], false);
+}
+
+/* next and prev <map object> <key>: the nearest key strictly beyond. */
+int
+NeighbourCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr,
+	bool after)
+{
+    Morvane_MapNode *node;
+    if (MapNeighbourNode(interp, MorvaneMapRecord(mapObjPtr), keyPtr, after,
+	    &node) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, MapPairOrEmpty(node));
+    return TCL_OK;
+}
+
+int
+NextCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const objv[])
+{
+    return NeighbourCmd(interp, mapObjPtr, objv[3], true);
+}
+
+int
+PrevCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const objv[])
+{
+    return NeighbourCmd(interp, mapObjPtr, objv[3], false);
+}
+
+/*
+ * range <map object> <from> <to> ?-limit <count>?: the flat list of the
+ * keys between, at most count of them from the first.
+ */
+int
+RangeCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int objc,
+	Tcl_Obj *const objv[])
+{
+    static const char *const options[] = {"-limit", nullptr};
+    Tcl_WideInt limit = -1;		/* None. */
+    if (objc == 6) {
+	Tcl_WrongNumArgs(interp, 2, objv,
+		"<map object> <from> <to> ?-limit <count>?");
+	return TCL_ERROR;
+    }
+    if (objc == 7) {
+	int option;
+	if (Tcl_GetIndexFromObj(interp, objv[5], options, "option", 0,
+		&option) != TCL_OK
+		|| Tcl_GetWideIntFromObj(interp, objv[6], &limit) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (limit < 0) {
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		    "bad limit \"%s\": must be a count of 0 or more",
+		    Tcl_GetString(objv[6])));
+	    return TCL_ERROR;
+	}
+    }
+    Morvane_MapNode *first, *last;
+    if (MapKeyRange(interp, MorvaneMapRecord(mapObjPtr), objv[3], objv[4],
+	    &first, &last) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    std::vector<Tcl_Obj *> elements;
+    for (Morvane_MapNode *node = first; node && limit != 0;
+	    node = MapSuccessor(node), limit--) {
+	elements.push_back(node->key);
+	elements.push_back(node->value);
+	if (node == last) {
+	    break;
+	}
+    }
+    Tcl_SetObjResult(interp, Tcl_NewListObj(
+	    static_cast<Tcl_Size>(elements.size()), elements.data()));
+    return TCL_OK;
+}
+
+int
+DebugCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp, MapDumpTree(MorvaneMapRecord(mapObjPtr)->root));
+    return TCL_OK;
+}
+
+int
+GetCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp, MapList(MorvaneMapRecord(mapObjPtr),
+	    MapListForm::KeysValues));
+    return TCL_OK;
+}
+
+int
+NamesCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp, MapList(MorvaneMapRecord(mapObjPtr),
+	    MapListForm::Keys));
+    return TCL_OK;
+}
+
+int
+FirstCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    MapCursor cursor;
+    Tcl_SetObjResult(interp, MapPairOrEmpty(MapFirstNode(
+	    MorvaneMapRecord(mapObjPtr), &cursor)));
+    return TCL_OK;
+}
+
+int
+LastCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp,
+	    MapPairOrEmpty(MapLastNode(MorvaneMapRecord(mapObjPtr))));
+    return TCL_OK;
+}
+
+int
+RemoveCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int,
+	Tcl_Obj *const objv[])
+{
+    return MorvaneMapRemove(interp, MorvaneMapRecord(mapObjPtr), objv[3]);
+}
+
 /* set <map object> <(key, value) list>: the pairs go into the map itself. */
 int
-SetCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *listPtr)
+SetCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const objv[])
 {
     PairList pairs;
-    if (pairs.Read(interp, listPtr) != TCL_OK) {
+    if (pairs.Read(interp, objv[3]) != TCL_OK) {
 	return TCL_ERROR;
     }
     return pairs.Store(interp, mapObjPtr);
 }
 
-/* The pair {key value} of the node; the empty list for no node. */
+/* order <map object>: the name create -order takes for the map's order. */
+int
+OrderCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    int order = MorvaneMapRecord(mapObjPtr)->order;
+    for (int i = 0; orderNames[i]; i++) {
+	if (orderCodes[i] == order) {
+	    Tcl_SetObjResult(interp, Tcl_NewStringObj(orderNames[i], -1));
+	    return TCL_OK;
+	}
+    }
+    MorvanePanic("map of unknown order %d", order);
+    return TCL_ERROR;
+}
+
+/* copy <map object>: a new map with the same order and entries. */
+int
+CopyCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp, Tcl_DuplicateObj(mapObjPtr));
+    return TCL_OK;
+}
+
+/* reverse <map object>: a view that walks the map from its greatest key. */
+int
+ReverseCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp,
+	    MorvaneNewMapReverseObj(MorvaneMapRecord(mapObjPtr)));
+    return TCL_OK;
+}
+
+/*
+ * The sub-commands, in the order of Tcl's bad-choice message, with the
+ * word counts they take and the usage shown for another count. create
+ * takes no map and reads its own words.
+ */
+struct MapSubCommand {
+    const char *name;
+    int minWords;
+    int maxWords;
+    const char *usage;
+    MapSubCommandProc *proc;
+};
+
+const char mapKeyUsage[] = "<map object> <key>";
+const char mapUsage[] = "<map object>";
+
+const MapSubCommand subCommands[] = {
+    {"append", 4, INT_MAX, "<map object> <key> ?<string> ...?",
+	    MapAppendCmd},
+    {"ceiling", 4, 4, mapKeyUsage, CeilingCmd},
+    {"copy", 3, 3, mapUsage, CopyCmd},
+    {"create", 0, 0, nullptr, nullptr},
+    {"debug", 3, 3, mapUsage, DebugCmd},
+    {"first", 3, 3, mapUsage, FirstCmd},
+    {"floor", 4, 4, mapKeyUsage, FloorCmd},
+    {"get", 3, 3, mapUsage, GetCmd},
+    {"incr", 4, 5, "<map object> <key> ?<increment>?", MapIncrCmd},
+    {"lappend", 4, INT_MAX, "<map object> <key> ?<value> ...?",
+	    MapLappendCmd},
+    {"last", 3, 3, mapUsage, LastCmd},
+    {"names", 3, 3, mapUsage, NamesCmd},
+    {"next", 4, 4, mapKeyUsage, NextCmd},
+    {"order", 3, 3, mapUsage, OrderCmd},
+    {"popfirst", 3, 3, mapUsage, MapPopFirstCmd},
+    {"poplast", 3, 3, mapUsage, MapPopLastCmd},
+    {"prev", 4, 4, mapKeyUsage, PrevCmd},
+    {"range", 5, 7, "<map object> <from> <to> ?-limit <count>?", RangeCmd},
+    {"remove", 4, 4, mapKeyUsage, RemoveCmd},
+    {"reverse", 3, 3, mapUsage, ReverseCmd},
+    {"set", 4, 4, "<map object> <(key, value) list>", SetCmd},
+    {nullptr, 0, 0, nullptr, nullptr}
+};
+
+/*
+ * The sub-command named by the word. A unique prefix among all names it;
+ * a prefix that several share keeps the meaning it had before those were
+ * added: first among the six oldest ("c" is create, "r" remove, "n"
+ * names), then among the eleven of the next round ("l" is last).
+ */
+int
+GetSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr,
+	const MapSubCommand **subPtr)
+{
+    static const char *const oldest[] = {
+	"create", "debug", "get", "names", "remove", "set", nullptr
+    };
+    static const char *const older[] = {
+	"ceiling", "create", "debug", "first", "floor", "get", "last",
+	"names", "range", "remove", "set", nullptr
+    };
+    int index;
+    if (Tcl_GetIndexFromObjStruct(nullptr, wordPtr, subCommands,
+	    sizeof(MapSubCommand), "<sub command>", 0, &index) == TCL_OK) {
+	*subPtr = &subCommands[index];
+	return TCL_OK;
+    }
+    const char *name = nullptr;
+    if (Tcl_GetIndexFromObj(nullptr, wordPtr, oldest, "<sub command>", 0,
+	    &index) == TCL_OK) {
+	name = oldest[index];
+    } else if (Tcl_GetIndexFromObj(nullptr, wordPtr, older, "<sub command>",
+	    0, &index) == TCL_OK) {
+	name = older[index];
+    } else {
+	/* Fails again, for the message that lists all. */
+	Tcl_GetIndexFromObjStruct(interp, wordPtr, subCommands,
+		sizeof(MapSubCommand), "<sub command>", 0, &index);
+	return TCL_ERROR;
+    }
+    for (const MapSubCommand *subPtr2 = subCommands; subPtr2->name;
+	    subPtr2++) {
+	if (std::strcmp(subPtr2->name, name) == 0) {
+	    *subPtr = subPtr2;
+	    return TCL_OK;
+	}
+    }
+    MorvanePanic("map sub-command \"%s\" not in the table", name);
+    return TCL_ERROR;
+}
+
+} // namespace
+
 Tcl_Obj *
-PairOrEmpty(const Morvane_MapNode *node)
+MapPairOrEmpty(const Morvane_MapNode *node)
 {
     if (node == nullptr) {
 	return Tcl_NewObj();
@@ -155,83 +449,6 @@ PairOrEmpty(const Morvane_MapNode *node)
     Tcl_Obj *pair[2] = {node->key, node->value};
     return Tcl_NewListObj(2, pair);
 }
-
-/* floor and ceiling <map object> <key>. */
-int
-BoundCmd(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
-	bool floor)
-{
-    Morvane_MapNode *node;
-    if ((floor ? MapFloorNode : MapCeilingNode)(interp, mapPtr, keyPtr, &node)
-	    != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, PairOrEmpty(node));
-    return TCL_OK;
-}
-
-/* range <map object> <from> <to>: the flat list of the keys between. */
-int
-RangeCmd(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
-	Tcl_Obj *toPtr)
-{
-    Morvane_MapNode *first, *last;
-    if (MapKeyRange(interp, mapPtr, fromPtr, toPtr, &first, &last)
-	    != TCL_OK) {
-	return TCL_ERROR;
-    }
-    std::vector<Tcl_Obj *> elements;
-    for (Morvane_MapNode *node = first; node; node = MapSuccessor(node)) {
-	elements.push_back(node->key);
-	elements.push_back(node->value);
-	if (node == last) {
-	    break;
-	}
-    }
-    Tcl_SetObjResult(interp,
-	    Tcl_NewListObj(static_cast<int>(elements.size()), elements.data()));
-    return TCL_OK;
-}
-
-/*
- * The sub-command named by the word. The first six keep the prefixes they
- * always had ("c" is create, "r" remove), so they are looked up first;
- * only a word that is none of them is looked up among all.
- */
-enum SubCommand {
-    CREATE, DEBUG, GET, NAMES, REMOVE, SET, CEILING, FIRST, FLOOR, LAST,
-    RANGE
-};
-
-int
-GetSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr, int *indexPtr)
-{
-    static const char *const firstSix[] = {
-	"create", "debug", "get", "names", "remove", "set", nullptr
-    };
-    static const char *const all[] = {
-	"ceiling", "create", "debug", "first", "floor", "get", "last",
-	"names", "range", "remove", "set", nullptr
-    };
-    static const SubCommand allCodes[] = {
-	CEILING, CREATE, DEBUG, FIRST, FLOOR, GET, LAST, NAMES, RANGE, REMOVE,
-	SET
-    };
-    int index;
-    if (Tcl_GetIndexFromObj(nullptr, wordPtr, firstSix, "<sub command>", 0,
-	    &index) == TCL_OK) {
-	*indexPtr = index;
-	return TCL_OK;
-    }
-    if (Tcl_GetIndexFromObj(interp, wordPtr, all, "<sub command>", 0, &index)
-	    != TCL_OK) {
-	return TCL_ERROR;
-    }
-    *indexPtr = allCodes[index];
-    return TCL_OK;
-}
-
-} // namespace
 
 extern "C" int
 Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
@@ -241,82 +458,19 @@ Morvane_MapObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "<sub command> ?arg ...?");
 	return TCL_ERROR;
     }
-    int index;
-    if (GetSubCommand(interp, objv[1], &index) != TCL_OK) {
+    const MapSubCommand *subPtr;
+    if (GetSubCommand(interp, objv[1], &subPtr) != TCL_OK) {
 	return TCL_ERROR;
     }
-
-    switch (static_cast<SubCommand>(index)) {
-    case CREATE:
+    if (subPtr->proc == nullptr) {
 	return CreateCmd(interp, objc, objv);
-    case DEBUG:
-    case GET:
-    case NAMES:
-    case FIRST:
-    case LAST:
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 2, objv, "<map object>");
-	    return TCL_ERROR;
-	}
-	break;
-    case REMOVE:
-    case FLOOR:
-    case CEILING:
-	if (objc != 4) {
-	    Tcl_WrongNumArgs(interp, 2, objv, "<map object> <key>");
-	    return TCL_ERROR;
-	}
-	break;
-    case RANGE:
-	if (objc != 5) {
-	    Tcl_WrongNumArgs(interp, 2, objv, "<map object> <from> <to>");
-	    return TCL_ERROR;
-	}
-	break;
-    case SET:
-	if (objc != 4) {
-	    Tcl_WrongNumArgs(interp, 2, objv,
-		    "<map object> <(key, value) list>");
-	    return TCL_ERROR;
-	}
-	break;
     }
-
-    Tcl_Obj *mapObjPtr = objv[2];
-    if (!MorvaneIsMapObj(interp, mapObjPtr)) {
+    if (objc < subPtr->minWords || objc > subPtr->maxWords) {
+	Tcl_WrongNumArgs(interp, 2, objv, subPtr->usage);
 	return TCL_ERROR;
     }
-    Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
-    MapCursor cursor;
-    switch (static_cast<SubCommand>(index)) {
-    case DEBUG:
-	Tcl_SetObjResult(interp, MapDumpTree(mapPtr->root));
-	return TCL_OK;
-    case GET:
-	Tcl_SetObjResult(interp, MapList(mapPtr, MapListForm::KeysValues));
-	return TCL_OK;
-    case NAMES:
-	Tcl_SetObjResult(interp, MapList(mapPtr, MapListForm::Keys));
-	return TCL_OK;
-    case REMOVE:
-	return MorvaneMapRemove(interp, mapPtr, objv[3]);
-    case FIRST:
-	Tcl_SetObjResult(interp, PairOrEmpty(mapPtr->root
-		? MapFirstNode(mapPtr, &cursor) : nullptr));
-	return TCL_OK;
-    case LAST:
-	Tcl_SetObjResult(interp, PairOrEmpty(MapLastNode(mapPtr)));
-	return TCL_OK;
-    case FLOOR:
-	return BoundCmd(interp, mapPtr, objv[3], true);
-    case CEILING:
-	return BoundCmd(interp, mapPtr, objv[3], false);
-    case RANGE:
-	return RangeCmd(interp, mapPtr, objv[3], objv[4]);
-    case SET:
-	return SetCmd(interp, mapObjPtr, objv[3]);
-    case CREATE:
-	break;
+    if (MorvaneGetMapArgument(interp, objv[2]) != TCL_OK) {
+	return TCL_ERROR;
     }
-    return TCL_OK;
+    return subPtr->proc(interp, objv[2], objc, objv);
 }

@@ -28,7 +28,8 @@ MapIteratorNext(Morvane_Iterator *iterPtr)
     if (it->advanced) {
 	it->advanced = 0;
     } else if (it->nodePtr) {
-	it->nodePtr = MapSuccessor(it->nodePtr);
+	it->nodePtr = it->reverse ? MapPredecessor(it->nodePtr)
+		: MapSuccessor(it->nodePtr);
     }
 }
 
@@ -90,23 +91,10 @@ const Morvane_IteratorInterface mapIteratorInterface = {
     MapIteratorIndex,
 };
 
-/* A new iterator on the smallest key; it holds the record and its guard. */
 Morvane_Iterator *
 MapContainerBegin(Tcl_Interp *, Tcl_Obj *containerPtr)
 {
-    Morvane_Map *mapPtr = MorvaneMapRecord(containerPtr);
-    MapIterator *it =
-	    reinterpret_cast<MapIterator *>(Tcl_Alloc(sizeof(MapIterator)));
-    MapCursor cursor;
-    it->interfacePtr = &mapIteratorInterface;
-    it->mapPtr = mapPtr;
-    it->nodePtr = MapFirstNode(mapPtr, &cursor);
-    it->advanced = 0;
-    it->nextPtr = mapPtr->iterators;
-    mapPtr->iterators = it;
-    mapPtr->refCount++;
-    mapPtr->iterCount++;
-    return reinterpret_cast<Morvane_Iterator *>(it);
+    return MapBeginIterator(MorvaneMapRecord(containerPtr), false);
 }
 
 int
@@ -144,6 +132,29 @@ MapContainerEnd(Tcl_Interp *, Tcl_Obj *)
 }
 
 } // namespace
+
+/*
+ * A new iterator on the smallest key (the greatest for a reverse walk); it
+ * holds the record and its guard.
+ */
+Morvane_Iterator *
+MapBeginIterator(Morvane_Map *mapPtr, bool reverse)
+{
+    MapIterator *it =
+	    reinterpret_cast<MapIterator *>(Tcl_Alloc(sizeof(MapIterator)));
+    MapCursor cursor;
+    it->interfacePtr = &mapIteratorInterface;
+    it->mapPtr = mapPtr;
+    it->nodePtr = reverse ? MapLastNode(mapPtr) : MapFirstNode(mapPtr,
+	    &cursor);
+    it->advanced = 0;
+    it->reverse = reverse;
+    it->nextPtr = mapPtr->iterators;
+    mapPtr->iterators = it;
+    mapPtr->refCount++;
+    mapPtr->iterCount++;
+    return reinterpret_cast<Morvane_Iterator *>(it);
+}
 
 const Morvane_ContainerInterface morvaneMapContainerInterface = {
     Morvane_MapObjGet,

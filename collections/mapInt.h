@@ -80,6 +80,7 @@ struct MapIterator {
     int advanced;			/* 1: the current node was removed and
 					 * nodePtr already holds the next one,
 					 * so the next step stays. */
+    int reverse;			/* 1: walks in decreasing key order. */
     MapIterator *nextPtr;		/* Next live iterator of the map. */
 };
 
@@ -91,6 +92,9 @@ typedef struct MapCursor {
 
 /* The "morvane::map" object type; its interfaces are set at first load. */
 extern "C" Morvane_ObjType morvaneMapObjType;
+/* Reverse views of maps (mapReverse.cc), and their container interface. */
+extern Morvane_ObjType morvaneMapReverseObjType;
+extern const Morvane_ContainerInterface morvaneMapReverseContainerInterface;
 
 /* Interface records of the type, set by Morvanemap_Init. */
 extern const Morvane_OpaqueInterface morvaneMapOpaqueInterface;
@@ -134,6 +138,37 @@ int MorvaneMapRemove(Tcl_Interp *interp, Morvane_Map *mapPtr,
 bool MorvaneIsMapObj(Tcl_Interp *interp, Tcl_Obj *objPtr);
 
 /*
+ * A map argument of a command: a value of the type, or a string that names
+ * a live map, which becomes that map's value; TCL_ERROR with the core's
+ * message for anything else.
+ */
+int MorvaneGetMapArgument(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+/*
+ * The value stored under the key (borrowed), or null with the message
+ * "<key>" was not found in map (or the order's message for a key that
+ * does not fit it).
+ */
+Tcl_Obj *MorvaneMapGet(Tcl_Interp *interp, Morvane_Map *mapPtr,
+	Tcl_Obj *keyPtr);
+
+/*
+ * Whether the map may be set now: false, with "cannot modify a map while
+ * iterating over it", while an iterator walks it.
+ */
+bool MorvaneMapWritable(Tcl_Interp *interp, const Morvane_Map *mapPtr);
+
+/*
+ * A new iterator of the container protocol over the record, on its
+ * smallest key, or its greatest for a reverse walk; it holds the record
+ * and keeps the map from being set until it is freed.
+ */
+Morvane_Iterator *MapBeginIterator(Morvane_Map *mapPtr, bool reverse);
+
+/* A new reverse view (reference count 0) of the record (mapReverse.cc). */
+Tcl_Obj *MorvaneNewMapReverseObj(Morvane_Map *mapPtr);
+
+/*
  * Tree operations (mapTree.cc). Comparisons go through Morvane::Compare;
  * functions that compare return null (or TCL_ERROR) when it fails.
  */
@@ -158,12 +193,20 @@ int MapCeilingNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	Morvane_MapNode **nodePtr);
 int MapKeyRange(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
 	Tcl_Obj *toPtr, Morvane_MapNode **firstPtr, Morvane_MapNode **lastPtr);
+/*
+ * The node with the least key strictly after keyPtr (after true) or the
+ * greatest strictly before it, null when there is none; keyPtr need not be
+ * in the map. TCL_ERROR when it does not fit the map's order.
+ */
+int MapNeighbourNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
+	Tcl_Obj *keyPtr, bool after, Morvane_MapNode **nodePtr);
 Morvane_MapNode *MapLastNode(Morvane_Map *mapPtr);
 void MapRemoveNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
 	Morvane_MapNode *node);
 Morvane_MapNode *MapFirstNode(Morvane_Map *mapPtr, MapCursor *cursorPtr);
 Morvane_MapNode *MapNextNode(MapCursor *cursorPtr);
 Morvane_MapNode *MapSuccessor(Morvane_MapNode *node);
+Morvane_MapNode *MapPredecessor(Morvane_MapNode *node);
 /*
  * A new list (reference count 0) of the map's keys and values in increasing
  * key order, in one of these forms.

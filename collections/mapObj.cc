@@ -208,6 +208,43 @@ MorvaneMapRemove(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
     return TCL_OK;
 }
 
+Tcl_Obj *
+MorvaneMapGet(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr)
+{
+    Morvane_MapNode *node;
+    if (MapFindNodeChecked(interp, mapPtr, keyPtr, &node) != TCL_OK) {
+	return nullptr;
+    }
+    if (node == nullptr) {
+	KeyNotFound(interp, keyPtr);
+	return nullptr;
+    }
+    return node->value;
+}
+
+bool
+MorvaneMapWritable(Tcl_Interp *interp, const Morvane_Map *mapPtr)
+{
+    if (mapPtr->iterCount == 0) {
+	return true;
+    }
+    if (interp != nullptr) {
+	Tcl_SetResult(interp, const_cast<char *>(
+		"cannot modify a map while iterating over it"), TCL_STATIC);
+    }
+    return false;
+}
+
+int
+MorvaneGetMapArgument(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    if (objPtr->typePtr == &morvaneMapObjType.objType) {
+	return TCL_OK;
+    }
+    return Morvane_ConvertToOpaqueType(interp, objPtr,
+	    &morvaneMapObjType.objType);
+}
+
 bool
 MorvaneIsMapObj(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {
@@ -286,11 +323,7 @@ Morvane_MapObjSet(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr,
 	return TCL_ERROR;
     }
     Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
-    if (mapPtr->iterCount != 0) {
-	if (interp != nullptr) {
-	    Tcl_SetResult(interp, const_cast<char *>(
-		    "cannot modify a map while iterating over it"), TCL_STATIC);
-	}
+    if (!MorvaneMapWritable(interp, mapPtr)) {
 	return TCL_ERROR;
     }
     int isNew;
@@ -319,16 +352,7 @@ Morvane_MapObjGet(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr)
     if (!MorvaneIsMapObj(interp, mapObjPtr)) {
 	return nullptr;
     }
-    Morvane_MapNode *node;
-    if (MapFindNodeChecked(interp, MorvaneMapRecord(mapObjPtr), keyPtr,
-	    &node) != TCL_OK) {
-	return nullptr;
-    }
-    if (node == nullptr) {
-	KeyNotFound(interp, keyPtr);
-	return nullptr;
-    }
-    return node->value;
+    return MorvaneMapGet(interp, MorvaneMapRecord(mapObjPtr), keyPtr);
 }
 
 } // extern "C"

@@ -11,6 +11,8 @@
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
 
+#include <tclTomMath.h>
+
 const Tcl_ObjType *morvaneMapStringType = nullptr;
 Morvane_CompareInterface *morvaneMapStringComparison = nullptr;
 
@@ -40,7 +42,10 @@ Morvanemap_Init(Tcl_Interp *interp)
     if (morvane::InitTclStubs(interp) == nullptr
 	    || Morvane_InitStubs(interp, "0.1", 0) == nullptr
 	    || Morvane_InitCompareStubs(interp, "0.1", 0) == nullptr
-	    || Morvane_InitContainerStubs(interp, "0.1", 0) == nullptr) {
+	    || Morvane_InitContainerStubs(interp, "0.1", 0) == nullptr
+	    /* Big sums of map incr. */
+	    || Tcl_TomMath_InitStubs(interp, MORVANE_TOMMATH_VERSION)
+		    == nullptr) {
 	return TCL_ERROR;
     }
     processOnce.Run([] {
@@ -61,6 +66,10 @@ Morvanemap_Init(Tcl_Interp *interp)
 			&morvaneMapContainerInterface));
 	Morvane_ObjTypeSetInterface(&morvaneMapObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneMapWalk);
+	Morvane_ObjTypeSetInterface(&morvaneMapReverseObjType.objType,
+		"morvane::container",
+		const_cast<Morvane_ContainerInterface *>(
+			&morvaneMapReverseContainerInterface));
     });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;

@@ -419,6 +419,51 @@ MapCeilingNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
     return BoundNode(interp, mapPtr, keyPtr, false, nodePtr);
 }
 
+namespace {
+
+/*
+ * The node with the least key strictly greater than the order's key
+ * (after) or the greatest strictly less (before): the last node passed on
+ * that side on the way down. The key need not be in the map.
+ */
+template <typename Order>
+int
+NeighbourNodeIn(Order &order, Morvane_Map *mapPtr, bool after,
+	Morvane_MapNode **nodePtr)
+{
+    if (order.Ready() != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Morvane_MapNode *neighbour = nullptr;
+    Morvane_MapNode *node = mapPtr->root;
+    while (node) {
+	int c;
+	if (order.Compare(node, &c) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (after ? c < 0 : c > 0) {
+	    neighbour = node;
+	    node = after ? node->left : node->right;
+	} else {
+	    node = after ? node->right : node->left;
+	}
+    }
+    *nodePtr = neighbour;
+    return TCL_OK;
+}
+
+} // namespace
+
+int
+MapNeighbourNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
+	bool after, Morvane_MapNode **nodePtr)
+{
+    return WithKeyOrder(mapPtr, [&](auto tag) {
+	typename decltype(tag)::Type order(interp, keyPtr);
+	return NeighbourNodeIn(order, mapPtr, after, nodePtr);
+    });
+}
+
 /*
  * MapKeyRange --
  *
@@ -708,15 +753,16 @@ MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c)
  *	it and lowers the count. A node with two children is replaced by its
  *	successor node (nodes are relinked, never their contents moved), so
  *	every other node keeps its key and its place in the order; an
- *	iterator standing on the node moves on to the next one first, and
- *	its next step then stays there.
+ *	iterator standing on the node moves on to the next one in its
+ *	direction first, and its next step then stays there.
  */
 void
 MapRemoveNode(Tcl_Interp *, Morvane_Map *mapPtr, Morvane_MapNode *node)
 {
     for (MapIterator *it = mapPtr->iterators; it; it = it->nextPtr) {
 	if (it->nodePtr == node) {
-	    it->nodePtr = MapSuccessor(node);
+	    it->nodePtr = it->reverse ? MapPredecessor(node)
+		    : MapSuccessor(node);
 	    it->advanced = 1;
 	}
     }
@@ -791,6 +837,25 @@ MapSuccessor(Morvane_MapNode *node)
     }
     Morvane_MapNode *parent = node->parent;
     while (parent && parent->right == node) {
+	node = parent;
+	parent = parent->parent;
+    }
+    return parent;
+}
+
+/* The node before node in key order, or null before the smallest. */
+Morvane_MapNode *
+MapPredecessor(Morvane_MapNode *node)
+{
+    if (node->left) {
+	node = node->left;
+	while (node->right) {
+	    node = node->right;
+	}
+	return node;
+    }
+    Morvane_MapNode *parent = node->parent;
+    while (parent && parent->left == node) {
 	node = parent;
 	parent = parent->parent;
     }
