@@ -92,7 +92,9 @@ extern "C" int
 Morvanesequence_Init(Tcl_Interp *interp)
 {
     if (morvane::InitTclStubs(interp) == nullptr
-	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr) {
+	    || Morvane_InitStubs(interp, MORVANE_VERSION, 0) == nullptr
+	    || Morvane_InitContainerStubs(interp, MORVANE_VERSION, 0)
+		    == nullptr) {
 	return TCL_ERROR;
     }
     processOnce.Run([] {

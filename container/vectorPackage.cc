@@ -56,8 +56,7 @@ Morvanevector_Init(Tcl_Interp *interp)
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneVectorWalk);
     });
-    if (morvane::InstallPackageCommands(interp, commands,
-	    morvane::Import::All) != TCL_OK) {
+    if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (Tcl_PkgProvideEx(interp, "Morvane::Vector", MORVANE_VERSION,

@@ -31,9 +31,9 @@ namespace {
 
 /* A confined command: its own procedures, and the domain it runs in. */
 struct Confined {
-    Tcl_ObjCmdProc *objProc;
+    MorvaneRecordProc *objProc;
     ClientData objClientData;
-    Tcl_ObjCmdProc *nreProc;
+    MorvaneRecordProc *nreProc;
     int domain;
     Confined *nextPtr;
 };
@@ -72,9 +72,9 @@ private:
  * may be suspended by a coroutine and resumed anywhere: those look names
  * up on behalf of their interpreter, which tells the domain.
  */
-template <Tcl_ObjCmdProc *Confined::*procPtr>
+template <MorvaneRecordProc *Confined::*procPtr>
 int
-RunConfined(ClientData clientData, Tcl_Interp *interp, int objc,
+RunConfined(ClientData clientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
 	Tcl_Obj *const objv[])
 {
     Confined *confinedPtr = static_cast<Confined *>(clientData);
@@ -83,8 +83,8 @@ RunConfined(ClientData clientData, Tcl_Interp *interp, int objc,
 	    objv);
 }
 
-Tcl_ObjCmdProc *const ConfinedObjProc = RunConfined<&Confined::objProc>;
-Tcl_ObjCmdProc *const ConfinedNRProc = RunConfined<&Confined::nreProc>;
+MorvaneRecordProc *const ConfinedObjProc = RunConfined<&Confined::objProc>;
+MorvaneRecordProc *const ConfinedNRProc = RunConfined<&Confined::nreProc>;
 
 /* The interpreter is deleted, its commands are gone already. */
 void
@@ -216,11 +216,38 @@ MorvaneCreateHiddenLoader(Tcl_Interp *interp)
 
 namespace {
 
+/*
+ * Morvane::All in a safe interpreter: every package it may have (overrides
+ * are not offered there).
+ */
+Tcl_Obj *
+RequireAllScript()
+{
+    Tcl_Obj *scriptPtr = Tcl_NewObj();
+    for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
+	if (std::strcmp(p->packageName, "Morvane::Override") != 0) {
+	    Tcl_AppendStringsToObj(scriptPtr, "package require ",
+		    p->packageName, " " MORVANE_VERSION "\n", (char *) nullptr);
+	}
+    }
+    Tcl_AppendStringsToObj(scriptPtr,
+	    "package provide Morvane::All " MORVANE_VERSION, (char *) nullptr);
+    return scriptPtr;
+}
+
 /* "package require" of every sub-package that has no script yet. */
 int
 ProvideRequireScripts(Tcl_Interp *interp)
 {
     CreateLoader(interp);
+    if (PackageIfNeeded(interp, "Morvane::All", nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (Tcl_GetCharLength(Tcl_GetObjResult(interp)) == 0
+	    && PackageIfNeeded(interp, "Morvane::All", RequireAllScript())
+		    != TCL_OK) {
+	return TCL_ERROR;
+    }
     for (const MorvaneStaticPackage *p = morvaneStaticPackages; p->name; p++) {
 	if (PackageIfNeeded(interp, p->packageName, nullptr) != TCL_OK) {
 	    return TCL_ERROR;
@@ -301,22 +328,23 @@ Morvane_ConfineCommands(Tcl_Interp *interp)
 	const char *name = static_cast<const char *>(
 		Tcl_GetHashKey(tablePtr, hPtr));
 	Command *cmdPtr = static_cast<Command *>(Tcl_GetHashValue(hPtr));
-	if (name[0] == '_' || cmdPtr->objProc == ConfinedObjProc
-		|| !InOwnImage(cmdPtr->objProc)) {
+	if (name[0] == '_' || morvane::RecordObjProc(cmdPtr) == ConfinedObjProc
+		|| !InOwnImage(morvane::MakersObjProc(cmdPtr))) {
 	    continue;
 	}
+	/* What the record holds is what runs (9.1's adaptor included). */
 	Confined *confinedPtr = reinterpret_cast<Confined *>(
 		Tcl_Alloc(sizeof(Confined)));
-	confinedPtr->objProc = cmdPtr->objProc;
-	confinedPtr->objClientData = cmdPtr->objClientData;
-	confinedPtr->nreProc = cmdPtr->nreProc;
+	confinedPtr->objProc = morvane::RecordObjProc(cmdPtr);
+	confinedPtr->objClientData = morvane::RecordObjData(cmdPtr);
+	confinedPtr->nreProc = morvane::RecordNreProc(cmdPtr);
 	confinedPtr->domain = domainPtr->id;
 	confinedPtr->nextPtr = domainPtr->confinedPtr;
 	domainPtr->confinedPtr = confinedPtr;
-	cmdPtr->objProc = ConfinedObjProc;
-	cmdPtr->objClientData = confinedPtr;
-	if (cmdPtr->nreProc) {
-	    cmdPtr->nreProc = ConfinedNRProc;
+	morvane::RecordObjProc(cmdPtr) = ConfinedObjProc;
+	morvane::RecordObjData(cmdPtr) = confinedPtr;
+	if (morvane::RecordNreProc(cmdPtr)) {
+	    morvane::RecordNreProc(cmdPtr) = ConfinedNRProc;
 	}
     }
     return TCL_OK;

@@ -54,6 +54,12 @@ namespace eval bench {
 	{{morvane::map range $m $k $k+20, 100,000 integer keys}
 	    {lsearch -bisect twice, lrange, dict get}
 	    ratio map.range 1.0 100000}
+	{{morvane::map next $m $k, prev $m $k, 100,000 integer keys}
+	    {lsearch -bisect on the lsort-ed keys, dict get}
+	    ratio {map.next map.prev} 1.0 100000}
+	{{morvane::map popfirst $m, then setx of a greater key}
+	    {dict for ... break, dict unset, dict set (keys in order)}
+	    ratio map.popfirst 1.5 all}
 	{{morvane::getx on a 100,000-key hash} {dict get}
 	    ratio hash.getx 1.1 100000}
 	{{morvane::setx on a 100,000-key hash} {dict set}
