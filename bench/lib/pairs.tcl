@@ -150,6 +150,44 @@ foreach {where index} {front 0 middle {$mid} end end} {
 	-core "set l \[lreplace \$l\[set l {}\] $index $index\]; lappend l \$x"
 }
 
+# Sorting in place beside lsort of a list of the same elements. The
+# elements are pairs of independent random integers, and each round sorts
+# by one of them and then by the other, so that every sort meets elements
+# in an order it has not made itself, on both sides alike.
+bench::pair vector.sort -title "sort in place (lsort -integer -index)" \
+    -requires Morvane::Vector -sizes 1 -maxsize 100000 -per {return 2} \
+    -vars {l v} -setup {
+	set l {}
+	for {set i 0} {$i < $n} {incr i} {
+	    lappend l [list [expr {int(rand() * $n)}] [expr {int(rand() * $n)}]]
+	}
+	set v [morvane::vector create -contents $l]
+    } \
+    -lib {morvane::vector sort $v -integer -index 0
+	morvane::vector sort $v -integer -index 1} \
+    -core {set l [lsort -integer -index 0 $l]
+	set l [lsort -integer -index 1 $l]}
+
+# Searching for random elements: a scan with lsearch's default matching,
+# and a binary search of the sorted elements.
+bench::pair vector.search -title "find one element (lsearch)" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v} -setup {
+	set l [bench::iota $n]
+	set v [morvane::vector create -contents $l]
+    } -keys {bench::randomInts 20 $n} \
+    -lib {morvane::vector search $v $k} \
+    -core {lsearch $l $k}
+
+bench::pair vector.search.sorted -title "find one element (lsearch -sorted)" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v} -setup {
+	set l [bench::iota $n]
+	set v [morvane::vector create -contents $l]
+    } -keys {bench::randomInts $__count $n} \
+    -lib {morvane::vector search $v -sorted -integer $k} \
+    -core {lsearch -sorted -integer $l $k}
+
 # --- Sequences -------------------------------------------------------------
 
 bench::pair sequence.loop -title "count 0 ... n-1" \
@@ -196,6 +234,29 @@ foreach {id title lib core} {
 	-requires {Morvane::Vector Morvane::Map Morvane::Hash} -sizes 1 \
 	-vars {l v m h d lp fe} -setup $bench::loopSetup \
 	-per {return $n} -lib $lib -core $core
+}
+
+# morvane::lmap beside lmap, per element: both compiled in the timed
+# procedures; the body gives the element, the least a collecting body does.
+# lmap.command takes both command words from variables: neither compiled.
+foreach {id title lib core} {
+    lmap.list "collect over a list" {morvane::lmap e $l {set e}}
+	{lmap e $l {set e}}
+    lmap.vector "collect over a vector" {morvane::lmap e $v {set e}}
+	{lmap e $l {set e}}
+    lmap.index "collect over a list with its positions"
+	{morvane::lmap {i e} $l {set e}} {set i -1; lmap e $l {incr i; set e}}
+    lmap.command "collect over a list, both as commands"
+	{$lm e $l {set e}} {$lc e $l {set e}}
+} {
+    bench::pair $id -title $title \
+	-requires {Morvane::Vector} -sizes 1 \
+	-vars {l v lm lc} -setup {
+	    set l [bench::iota $n]
+	    set v [morvane::vector create -contents $l]
+	    set lm morvane::lmap
+	    set lc lmap
+	} -per {return $n} -lib $lib -core $core
 }
 
 bench::pair sequence.loop.index -title "count 0 ... n-1 with positions" \

@@ -35,6 +35,10 @@ namespace eval bench {
 	    ratio {map.loop hash.loop} 1.5 all}
 	{{$lp x $l {} (the command, not compiled)} {foreach x $l {}}
 	    ratio loop.command 4.0 all}
+	{{morvane::lmap x $l {set x}} {lmap x $l {set x}}
+	    ratio lmap.list 1.1 all}
+	{{morvane::lmap {i x} $l (or x $v) {set x}} {lmap x $l {incr i; set x}}
+	    ratio {lmap.index lmap.vector} 1.2 all}
 	{{peak memory of loop {i x} over a series of 1,000,000}
 	    {a list of its elements} memory mem.series-walk 0.01 -}
 	{{modify one element of a 1,000,000-element vector in a proc}
@@ -70,6 +74,10 @@ namespace eval bench {
 	    ratio lambda.proc 1.05 -}
 	{{$c $x with a curried command} {{*}$prefix $x}
 	    ratio curry 1.1 -}
+	{{morvane::vector sort $v ?option ...?} {lsort ?option ...? $l}
+	    ratio vector.sort 1.1 all}
+	{{morvane::vector search $v ?option ...? $x} {lsearch ?option ...? $l $x}
+	    ratio {vector.search vector.search.sorted} 1.1 all}
 	{{memory per element, vector of 1,000,000} {list}
 	    memory mem.vector 1.05 -}
     }
