@@ -248,6 +248,9 @@ ResolveCurriedWord(Tcl_Interp *interp, Tcl_Obj *commandPtr,
     }
     Tcl_Command command = Tcl_GetCommandFromObj(interp, commandPtr);
     if (command == nullptr) {
+	if (Morvane_NameLeadsNowhere(interp, commandPtr)) {
+	    return TCL_ERROR;
+	}
 	command = Tcl_FindCommand(interp, "unknown", nullptr, TCL_GLOBAL_ONLY);
 	if (command == nullptr) {
 	    Tcl_ResetResult(interp);

@@ -51,6 +51,9 @@ public:
 	Kind kind;
 	Tcl_Obj *containerPtr = morvane::NestedContainerFor(valuePtr, &kind);
 	if (containerPtr == nullptr) {
+	    if (LeadsNowhere(valuePtr)) {
+		return false;
+	    }
 	    Tcl_SetObjResult(interp_, valuePtr);
 	    return true;
 	}
@@ -81,7 +84,8 @@ public:
 	    ops->nextProc(top.it);
 	    containerPtr = morvane::NestedContainerFor(element.Get(), &kind);
 	    if (containerPtr == nullptr) {
-		if (!Append(top.resultPtr, element.Get())) {
+		if (LeadsNowhere(element.Get())
+			|| !Append(top.resultPtr, element.Get())) {
 		    return false;
 		}
 	    } else if (!Push(containerPtr, kind)) {
@@ -113,6 +117,13 @@ private:
 	uint64_t count = static_cast<uint64_t>(length)
 		* (kind == Kind::KEYED ? 2 : 1);
 	return morvane::CheckListLength(interp_, count) == TCL_OK;
+    }
+
+    /* A name whose object is gone is an error, not a plain string. */
+    bool LeadsNowhere(Tcl_Obj *objPtr)
+    {
+	return objPtr->bytes && objPtr->bytes[0] == '<'
+		&& Morvane_NameLeadsNowhere(interp_, objPtr);
     }
 
     /* Starts walking a container; false with a message on failure. */
