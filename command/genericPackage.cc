@@ -74,7 +74,7 @@ GenericCreate(const morvane::Call &call)
 	Tcl_WrongNumArgs(interp, 2, objv, "<data> <freeCommand>");
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, MorvaneNewGenericObj(objv[2], objv[3]));
+    Tcl_SetObjResult(interp, MorvaneNewGenericObj(interp, objv[2], objv[3]));
     return TCL_OK;
 }
 
