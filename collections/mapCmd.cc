@@ -20,7 +20,8 @@
  *	    morvane::map popfirst <map object>
  *	    morvane::map poplast <map object>
  *	    morvane::map prev <map object> <key>
- *	    morvane::map range <map object> <from> <to> ?-limit <count>?
+ *	    morvane::map range <map object> <from> <to>
+ *		    ?-increasing|-decreasing? ?-limit <count>?
  *	    morvane::map remove <map object> <key>
  *	    morvane::map reverse <map object>
  *	    morvane::map set <map object> <(key, value) list>
@@ -36,6 +37,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include <vector>
 
@@ -211,31 +213,44 @@ PrevCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const objv[])
 }
 
 /*
- * range <map object> <from> <to> ?-limit <count>?: the flat list of the
- * keys between, at most count of them from the first.
+ * range <map object> <from> <to> ?-decreasing? ?-limit <count>?: the flat
+ * list of the keys between, the least first (the greatest with
+ * -decreasing), at most count of them.
  */
+const char rangeUsage[] =
+	"<map object> <from> <to> ?-increasing|-decreasing? ?-limit <count>?";
+
 int
 RangeCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"-limit", nullptr};
+    static const char *const options[] = {
+	"-decreasing", "-increasing", "-limit", nullptr
+    };
+    enum { DECREASING, INCREASING, LIMIT };
+    bool decreasing = false;
     Tcl_WideInt limit = -1;		/* None. */
-    if (objc == 6) {
-	Tcl_WrongNumArgs(interp, 2, objv,
-		"<map object> <from> <to> ?-limit <count>?");
-	return TCL_ERROR;
-    }
-    if (objc == 7) {
+    for (int i = 5; i < objc; i++) {
 	int option;
-	if (Tcl_GetIndexFromObj(interp, objv[5], options, "option", 0,
-		&option) != TCL_OK
-		|| Tcl_GetWideIntFromObj(interp, objv[6], &limit) != TCL_OK) {
+	if (Tcl_GetIndexFromObj(interp, objv[i], options, "option", 0,
+		&option) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (option != LIMIT) {
+	    decreasing = option == DECREASING;
+	    continue;
+	}
+	if (++i == objc) {
+	    Tcl_WrongNumArgs(interp, 2, objv, rangeUsage);
+	    return TCL_ERROR;
+	}
+	if (Tcl_GetWideIntFromObj(interp, objv[i], &limit) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (limit < 0) {
 	    Tcl_SetObjResult(interp, Tcl_ObjPrintf(
 		    "bad limit \"%s\": must be a count of 0 or more",
-		    Tcl_GetString(objv[6])));
+		    Tcl_GetString(objv[i])));
 	    return TCL_ERROR;
 	}
     }
@@ -244,14 +259,17 @@ RangeCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int objc,
 	    &first, &last) != TCL_OK) {
 	return TCL_ERROR;
     }
+    if (decreasing) {
+	std::swap(first, last);
+    }
     std::vector<Tcl_Obj *> elements;
-    for (Morvane_MapNode *node = first; node && limit != 0;
-	    node = MapSuccessor(node), limit--) {
+    for (Morvane_MapNode *node = first; node && limit != 0; limit--) {
 	elements.push_back(node->key);
 	elements.push_back(node->value);
 	if (node == last) {
 	    break;
 	}
+	node = decreasing ? MapPredecessor(node) : MapSuccessor(node);
     }
     Tcl_SetObjResult(interp, Tcl_NewListObj(
 	    static_cast<Tcl_Size>(elements.size()), elements.data()));
@@ -384,7 +402,7 @@ const MapSubCommand subCommands[] = {
     {"popfirst", 3, 3, mapUsage, MapPopFirstCmd},
     {"poplast", 3, 3, mapUsage, MapPopLastCmd},
     {"prev", 4, 4, mapKeyUsage, PrevCmd},
-    {"range", 5, 7, "<map object> <from> <to> ?-limit <count>?", RangeCmd},
+    {"range", 5, INT_MAX, rangeUsage, RangeCmd},
     {"remove", 4, 4, mapKeyUsage, RemoveCmd},
     {"reverse", 3, 3, mapUsage, ReverseCmd},
     {"set", 4, 4, "<map object> <(key, value) list>", SetCmd},

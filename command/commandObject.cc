@@ -55,7 +55,8 @@ int dispatcherSlot = 0;		/* The interpreter's dispatcher record. */
 int enabledSlot = 0;		/* Set where the package was loaded. */
 int genericSlot = 0;	/* "morvane::generic" */
 
-int CommandObjectNRCmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]);
+int CommandObjectNRCmd(ClientData, Tcl_Interp *, MorvaneRecordObjc,
+	Tcl_Obj *const[]);
 
 /* The command-object record of a "cmdName" word, or NULL; the word's
  * second internal word is not looked at. */
@@ -209,7 +210,7 @@ Dispatcher(Tcl_Interp *interp)
 	}
 	cmdPtr = reinterpret_cast<Command *>(Morvane_NewCommandRecord(
 		Morvane_CommandObjectCmd, interp));
-	cmdPtr->nreProc = CommandObjectNRCmd;
+	morvane::RecordNreProc(cmdPtr) = CommandObjectNRCmd;
 	cmdPtr->nsPtr = reinterpret_cast<Namespace *>(
 		Tcl_GetGlobalNamespace(interp));
 	Morvane_SetInterpData(interp, dispatcherSlot, cmdPtr);
@@ -575,8 +576,8 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     }
     const char *name = Tcl_GetString(wordPtr);
     Tcl_Command command = Tcl_FindCommand(interp, name, nullptr, 0);
-    if (command && reinterpret_cast<Command *>(command)->objProc
-	    != Morvane_CommandObjectCmd) {
+    if (command && !MorvaneCommandRuns(reinterpret_cast<Command *>(command),
+	    Morvane_CommandObjectCmd)) {
 	*resultPtr = MorvaneCallCommand(command, interp, objc, objv);
 	return nullptr;
     }
@@ -648,7 +649,7 @@ DispatchOtherWord(ClientData, Tcl_Interp *interp, int objc,
  *	resolved); the others are DispatchOtherWord's.
  */
 int
-CommandObjectNRCmd(ClientData, Tcl_Interp *interp, int objc,
+CommandObjectNRCmd(ClientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
 	Tcl_Obj *const objv[])
 {
     const CommandObjRecord *recPtr = RecordInWord(objv[0]);
@@ -722,8 +723,8 @@ int
 Morvane_CommandObjectCmd(ClientData clientData, Tcl_Interp *interp,
 	int objc, Tcl_Obj *const objv[])
 {
-    return Tcl_NRCallObjProc(interp, CommandObjectNRCmd, clientData, objc,
-	    objv);
+    return morvane::CallRecordNreProc(interp, CommandObjectNRCmd, clientData,
+	    objc, objv);
 }
 
 } // extern "C"

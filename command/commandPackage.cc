@@ -106,6 +106,25 @@ InvokeCommandWord(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return result;
 }
 
+#if MORVANE_TCL_RECORD2
+/*
+ * The object procedure of a free-standing record: its own procedure, with
+ * the int count of words it takes.
+ */
+int
+FreeCommandAdaptor(ClientData clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (!morvane::FitsCommandWords(objc)) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("too many words", -1));
+	return TCL_ERROR;
+    }
+    MorvaneFreeCommand *freePtr = static_cast<MorvaneFreeCommand *>(clientData);
+    return freePtr->objProc(freePtr->objClientData, interp,
+	    static_cast<int>(objc), objv);
+}
+#endif
+
 } // namespace
 
 extern "C" {
@@ -240,11 +259,32 @@ Morvane_NewCommandRecord(Tcl_ObjCmdProc *objProc, ClientData objClientData)
     Command *cmdPtr = &freePtr->cmd;
     cmdPtr->refCount = 1;
     cmdPtr->cmdEpoch = 1;
-    cmdPtr->objProc = objProc;
-    cmdPtr->objClientData = objClientData;
+#if MORVANE_TCL_RECORD2
+    freePtr->objProc = objProc;
+    freePtr->objClientData = objClientData;
+    morvane::RecordObjProc(cmdPtr) = FreeCommandAdaptor;
+    morvane::RecordObjData(cmdPtr) = freePtr;
+#else
+    morvane::RecordObjProc(cmdPtr) = objProc;
+    morvane::RecordObjData(cmdPtr) = objClientData;
+#endif
     cmdPtr->proc = MORVANE_OBJ_COMMAND_STRING_PROC;
     cmdPtr->clientData = &freePtr->frameInfo;
     return reinterpret_cast<Tcl_Command>(cmdPtr);
+}
+
+int
+MorvaneCommandRuns(Command *cmdPtr, Tcl_ObjCmdProc *procPtr)
+{
+#if MORVANE_TCL_RECORD2
+    if (morvane::RecordObjProc(cmdPtr) == FreeCommandAdaptor) {
+	return static_cast<MorvaneFreeCommand *>(
+		morvane::RecordObjData(cmdPtr))->objProc == procPtr;
+    }
+    return morvane::MakersObjProc(cmdPtr) == procPtr;
+#else
+    return morvane::RecordObjProc(cmdPtr) == procPtr;
+#endif
 }
 
 /*

@@ -207,7 +207,8 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
     }
 
     Tcl_Obj *commandPtr = curriedPtr->words[0];
-    Tcl_ObjCmdProc *procPtr = nullptr;
+    Tcl_ObjCmdProc *procPtr = nullptr;	/* An interface's, or */
+    MorvaneRecordProc *recordProcPtr = nullptr;	/* a command record's. */
     ClientData procData = nullptr;
     Tcl_Obj *unknownPtr = nullptr;
     /* A word already resolved as a command (a name, or a command object
@@ -238,8 +239,9 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
 	    Tcl_IncrRefCount(unknownPtr);
 	}
 	Command *cmdPtr = reinterpret_cast<Command *>(command);
-	procPtr = cmdPtr->nreProc ? cmdPtr->nreProc : cmdPtr->objProc;
-	procData = cmdPtr->objClientData;
+	recordProcPtr = morvane::RecordNreProc(cmdPtr)
+		? morvane::RecordNreProc(cmdPtr) : morvane::RecordObjProc(cmdPtr);
+	procData = morvane::RecordObjData(cmdPtr);
     }
 
     curriedPtr->refCount++;
@@ -261,6 +263,9 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
     Tcl_NRAddCallback(interp, CurriedCallDone, curriedPtr, wordv, unknownPtr,
 	    nullptr);
     Tcl_ResetResult(interp);
+    if (recordProcPtr) {
+	return recordProcPtr(procData, interp, wordc, wordv);
+    }
     return procPtr(procData, interp, wordc, wordv);
 }
 

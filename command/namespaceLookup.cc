@@ -21,8 +21,8 @@ namespace {
 
 /* Tcl's own procedures of one interpreter's two commands. */
 struct SavedLookups {
-    Tcl_ObjCmdProc *whichProc;
-    Tcl_ObjCmdProc *originProc;
+    MorvaneRecordProc *whichProc;
+    MorvaneRecordProc *originProc;
 };
 
 int savedSlot = 0;
@@ -50,8 +50,8 @@ ResolvesToDispatcher(Tcl_Interp *interp, Tcl_Obj *wordPtr)
 
 /* namespace which ?-command? ?-variable? name */
 int
-WhichFront(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
+WhichFront(ClientData clientData, Tcl_Interp *interp,
+	MorvaneRecordObjc objc, Tcl_Obj *const objv[])
 {
     bool commandLookup = objc == 2;
     if (objc == 3) {
@@ -69,8 +69,8 @@ WhichFront(ClientData clientData, Tcl_Interp *interp, int objc,
 
 /* namespace origin name */
 int
-OriginFront(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
+OriginFront(ClientData clientData, Tcl_Interp *interp,
+	MorvaneRecordObjc objc, Tcl_Obj *const objv[])
 {
     if (objc == 2 && ResolvesToDispatcher(interp, objv[1])) {
 	const char *name = Tcl_GetString(objv[1]);
@@ -88,17 +88,17 @@ OriginFront(ClientData clientData, Tcl_Interp *interp, int objc,
  * or NULL when the command is missing or has a non-recursive procedure of
  * its own (then it is left as it is).
  */
-Tcl_ObjCmdProc *
-Front(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *frontProc)
+MorvaneRecordProc *
+Front(Tcl_Interp *interp, const char *name, MorvaneRecordProc *frontProc)
 {
     Command *cmdPtr = reinterpret_cast<Command *>(Tcl_FindCommand(interp,
 	    name, nullptr, TCL_GLOBAL_ONLY));
-    if (cmdPtr == nullptr || cmdPtr->nreProc != nullptr
-	    || cmdPtr->objProc == nullptr) {
+    if (cmdPtr == nullptr || morvane::RecordNreProc(cmdPtr) != nullptr
+	    || morvane::RecordObjProc(cmdPtr) == nullptr) {
 	return nullptr;
     }
-    Tcl_ObjCmdProc *savedProc = cmdPtr->objProc;
-    cmdPtr->objProc = frontProc;
+    MorvaneRecordProc *savedProc = morvane::RecordObjProc(cmdPtr);
+    morvane::RecordObjProc(cmdPtr) = frontProc;
     cmdPtr->compileProc = nullptr;
     return savedProc;
 }

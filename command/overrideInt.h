@@ -66,7 +66,7 @@ extern "C" {
 MORVANE_EXTERN int Morvane_OverrideObjCmd(ClientData clientData,
 	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 MORVANE_EXTERN int Morvane_OverrideObjProc(ClientData clientData,
-	Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+	Tcl_Interp *interp, MorvaneRecordObjc objc, Tcl_Obj *const objv[]);
 MORVANE_EXTERN void Morvane_OverrideObjDeleteProc(ClientData clientData);
 }
 

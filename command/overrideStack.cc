@@ -79,9 +79,9 @@ private:
 };
 
 int OverrideProcedureObjProc(ClientData clientData, Tcl_Interp *interp,
-	int objc, Tcl_Obj *const objv[]);
+	MorvaneRecordObjc objc, Tcl_Obj *const objv[]);
 int OverrideImportObjProc(ClientData clientData, Tcl_Interp *interp,
-	int objc, Tcl_Obj *const objv[]);
+	MorvaneRecordObjc objc, Tcl_Obj *const objv[]);
 void OverriddenCommandDeleted(ClientData clientData, Tcl_Interp *interp,
 	const char *oldName, const char *newName, int flags);
 
@@ -100,7 +100,7 @@ CallNewest(Command *cmdPtr, Tcl_Interp *interp, int objc,
 /* The object procedure of an overridden procedure (client data: Proc). */
 int
 OverrideProcedureObjProc(ClientData clientData, Tcl_Interp *interp,
-	int objc, Tcl_Obj *const objv[])
+	MorvaneRecordObjc objc, Tcl_Obj *const objv[])
 {
     return CallNewest(static_cast<Proc *>(clientData)->cmdPtr, interp, objc,
 	    objv);
@@ -108,8 +108,8 @@ OverrideProcedureObjProc(ClientData clientData, Tcl_Interp *interp,
 
 /* The object procedure of an overridden import (its ImportedCmdData). */
 int
-OverrideImportObjProc(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
+OverrideImportObjProc(ClientData clientData, Tcl_Interp *interp,
+	MorvaneRecordObjc objc, Tcl_Obj *const objv[])
 {
     return CallNewest(static_cast<ImportedCmdData *>(clientData)->selfPtr,
 	    interp, objc, objv);
@@ -119,12 +119,13 @@ OverrideImportObjProc(ClientData clientData, Tcl_Interp *interp, int objc,
 OverrideKind
 KindOf(Command *cmdPtr)
 {
-    if (cmdPtr->deleteProc == TclProcDeleteProc && cmdPtr->objClientData
-	    && static_cast<Proc *>(cmdPtr->objClientData)->cmdPtr == cmdPtr) {
+    ClientData objClientData = morvane::RecordObjData(cmdPtr);
+    if (cmdPtr->deleteProc == TclProcDeleteProc && objClientData
+	    && static_cast<Proc *>(objClientData)->cmdPtr == cmdPtr) {
 	return OVERRIDE_PROCEDURE;
     }
     if (TclGetOriginalCommand(reinterpret_cast<Tcl_Command>(cmdPtr))
-	    && static_cast<ImportedCmdData *>(cmdPtr->objClientData)->selfPtr
+	    && static_cast<ImportedCmdData *>(objClientData)->selfPtr
 		== cmdPtr) {
 	return OVERRIDE_IMPORT;
     }
@@ -158,7 +159,7 @@ SetNewest(Original *originalPtr, Override *overridePtr)
 {
     originalPtr->newestPtr = overridePtr;
     if (originalPtr->kind == OVERRIDE_PLAIN) {
-	originalPtr->cmdPtr->objClientData = overridePtr;
+	morvane::RecordObjData(originalPtr->cmdPtr) = overridePtr;
 	originalPtr->cmdPtr->deleteData = overridePtr;
     }
 }
@@ -188,7 +189,7 @@ TakeOver(Tcl_Interp *interp, Command *cmdPtr)
      * let the copy find the saved one. */
     originalPtr->savedIsString = MorvaneIsStringCommand(cmdPtr);
     if (originalPtr->savedIsString) {
-	originalPtr->saved.objClientData = &originalPtr->saved;
+	morvane::RecordObjData(&originalPtr->saved) = &originalPtr->saved;
     }
 
     int isNew;
@@ -197,22 +198,22 @@ TakeOver(Tcl_Interp *interp, Command *cmdPtr)
 
     cmdPtr->cmdEpoch++;
     cmdPtr->compileProc = nullptr;
-    cmdPtr->nreProc = nullptr;
+    morvane::RecordNreProc(cmdPtr) = nullptr;
     cmdPtr->proc = MORVANE_OBJ_COMMAND_STRING_PROC;
     cmdPtr->clientData = cmdPtr;
     switch (originalPtr->kind) {
     case OVERRIDE_PLAIN:
-	cmdPtr->objProc = Morvane_OverrideObjProc;
-	cmdPtr->objClientData = nullptr;
+	morvane::RecordObjProc(cmdPtr) = Morvane_OverrideObjProc;
+	morvane::RecordObjData(cmdPtr) = nullptr;
 	cmdPtr->deleteProc = Morvane_OverrideObjDeleteProc;
 	cmdPtr->deleteData = nullptr;
 	break;
     case OVERRIDE_PROCEDURE:
-	cmdPtr->objProc = OverrideProcedureObjProc;
+	morvane::RecordObjProc(cmdPtr) = OverrideProcedureObjProc;
 	WatchDeletion(interp, cmdPtr, true);
 	break;
     case OVERRIDE_IMPORT:
-	cmdPtr->objProc = OverrideImportObjProc;
+	morvane::RecordObjProc(cmdPtr) = OverrideImportObjProc;
 	WatchDeletion(interp, cmdPtr, true);
 	break;
     }
@@ -234,7 +235,7 @@ void
 PutBack(Original *originalPtr, bool deleting)
 {
     Command *cmdPtr = originalPtr->cmdPtr;
-    const Command &saved = originalPtr->saved;
+    Command &saved = originalPtr->saved;
 
     Tcl_DeleteHashEntry(Tcl_FindHashEntry(OriginalsTable(),
 	    reinterpret_cast<char *>(cmdPtr)));
@@ -242,13 +243,14 @@ PutBack(Original *originalPtr, bool deleting)
 	WatchDeletion(originalPtr->interp, cmdPtr, false);
     }
     cmdPtr->compileProc = saved.compileProc;
-    cmdPtr->objProc = saved.objProc;
-    cmdPtr->nreProc = saved.nreProc;
+    morvane::RecordObjProc(cmdPtr) = morvane::RecordObjProc(&saved);
+    morvane::RecordNreProc(cmdPtr) = morvane::RecordNreProc(&saved);
     cmdPtr->proc = saved.proc;
     cmdPtr->clientData = saved.clientData;
     if (originalPtr->kind == OVERRIDE_PLAIN) {
-	cmdPtr->objClientData =
-		originalPtr->savedIsString ? cmdPtr : saved.objClientData;
+	morvane::RecordObjData(cmdPtr) =
+		originalPtr->savedIsString ? cmdPtr
+			: morvane::RecordObjData(&saved);
 	cmdPtr->deleteProc = saved.deleteProc;
 	cmdPtr->deleteData = saved.deleteData;
     }
@@ -310,8 +312,8 @@ OverriddenCommandDeleted(ClientData clientData, Tcl_Interp *, const char *,
  *	of the newest override (the client data) with the call's arguments.
  */
 int
-Morvane_OverrideObjProc(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const objv[])
+Morvane_OverrideObjProc(ClientData clientData, Tcl_Interp *interp,
+	MorvaneRecordObjc objc, Tcl_Obj *const objv[])
 {
     return MorvaneCallReplacement(static_cast<Override *>(clientData), interp,
 	    objc, objv);
@@ -445,11 +447,13 @@ MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
     if (level.TooDeep(interp)) {
 	return TCL_ERROR;
     }
-    if (nonRecursive && copy.nreProc) {
-	return copy.nreProc(copy.objClientData, interp, objc, objv);
+    if (nonRecursive && morvane::RecordNreProc(&copy)) {
+	return morvane::RecordNreProc(&copy)(morvane::RecordObjData(&copy),
+		interp, objc, objv);
     }
     if (originalPtr->savedIsString) {
-	copy.objClientData = &copy;	/* Its adaptor reads copy.proc. */
+	/* Its adaptor reads copy.proc. */
+	morvane::RecordObjData(&copy) = &copy;
     }
     return MorvaneCallCommand(reinterpret_cast<Tcl_Command>(&copy), interp,
 	    objc, objv);

@@ -24,7 +24,15 @@ extern "C" {
 typedef struct MorvaneFreeCommand {
     Command cmd;
     ExtraFrameInfo frameInfo;	/* cmd.clientData points here. */
+#if MORVANE_TCL_RECORD2
+    Tcl_ObjCmdProc *objProc;	/* Its procedure, which takes an int count, */
+    ClientData objClientData;	/* called by an adaptor with the record as
+				 * the client data (Tcl 9.1 and later). */
+#endif
 } MorvaneFreeCommand;
+
+/* Whether a command runs a given object procedure of the library's. */
+int MorvaneCommandRuns(Command *cmdPtr, Tcl_ObjCmdProc *procPtr);
 
 /* A namespace that is being deleted or is gone: nothing may run in it. */
 static inline int
@@ -54,11 +62,12 @@ MorvaneCallCommand(Tcl_Command token, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
     Command *cmdPtr = (Command *) token;
-    if (cmdPtr->objProc == NULL) {
-	return Tcl_NRCallObjProc(interp, cmdPtr->nreProc,
-		cmdPtr->objClientData, objc, objv);
+    if (morvane::RecordObjProc(cmdPtr) == NULL) {
+	return morvane::CallRecordNreProc(interp, morvane::RecordNreProc(cmdPtr),
+		morvane::RecordObjData(cmdPtr), objc, objv);
     }
-    return cmdPtr->objProc(cmdPtr->objClientData, interp, objc, objv);
+    return morvane::RecordObjProc(cmdPtr)(morvane::RecordObjData(cmdPtr),
+	    interp, objc, objv);
 }
 
 #ifdef __cplusplus

@@ -46,6 +46,9 @@ int Morvane_LoopObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 /* The loop's non-recursive form, which lets its body yield. */
 extern Tcl_ObjCmdProc *const morvaneLoopNRObjCmd;
+int Morvane_LmapObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+extern Tcl_ObjCmdProc *const morvaneLmapNRObjCmd;
 int Morvane_GetxObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 int Morvane_SetxObjCmd(ClientData, Tcl_Interp *interp, int objc,
@@ -57,6 +60,10 @@ int Morvane_ExistsObjCmd(ClientData, Tcl_Interp *interp, int objc,
 int Morvane_LengthObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 int Morvane_PlainObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+int Morvane_CopyObjCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+int Morvane_EqualObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 
 #endif /* MORVANE_CONTAINER_INT_H */

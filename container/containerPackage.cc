@@ -42,6 +42,9 @@ const morvane::PackageCommand commands[] = {
     {"exists", Morvane_ExistsObjCmd, nullptr},
     {"length", Morvane_LengthObjCmd, nullptr},
     {"plain", Morvane_PlainObjCmd, nullptr},
+    {"copy", Morvane_CopyObjCmd, nullptr},
+    {"equal", Morvane_EqualObjCmd, nullptr},
+    {"lmap", Morvane_LmapObjCmd, &morvaneLmapNRObjCmd},
 };
 
 } // namespace
@@ -69,6 +72,8 @@ Morvanecontainer_Init(Tcl_Interp *interp)
     }
     morvane::EnableCompiledLoop(interp, Tcl_FindCommand(interp,
 	    "::morvane::loop", nullptr, TCL_GLOBAL_ONLY));
+    morvane::EnableCompiledLmap(interp, Tcl_FindCommand(interp,
+	    "::morvane::lmap", nullptr, TCL_GLOBAL_ONLY));
     if (Tcl_PkgProvideEx(interp, "Morvane::Container", MORVANE_VERSION,
 	    const_cast<Morvane_ContainerStubs *>(&containerStubs))
 	    != TCL_OK) {

@@ -32,11 +32,12 @@ ResolveIndex(Tcl_Size index, Tcl_Size length, Tcl_Size *resolvedPtr)
     return true;
 }
 
-/* Whether the key exists: "end" always does, even in an empty container. */
+/* Whether the key names an element: exactly when a get of it succeeds. */
 inline bool
 IndexExists(Tcl_Size index, Tcl_Size length)
 {
-    return index == MORVANE_INDEX_END || (index >= -length && index < length);
+    Tcl_Size resolved;
+    return ResolveIndex(index, length, &resolved);
 }
 
 } // namespace morvane

@@ -2,10 +2,11 @@
  * loopCommand.cc --
  *
  *	morvane::loop: walks any container and runs a body once per element,
- *	with the element (and its index or key) in loop variables. Inside a
- *	procedure the loop is byte-compiled (loopCompile.cc) and its code
- *	calls this command for the chunks it walks; elsewhere the command
- *	walks the same chunks itself.
+ *	with the element (and its index or key) in loop variables; and
+ *	morvane::lmap, the same walk collecting the body's results as lmap
+ *	does. Inside a procedure both are byte-compiled (loopCompile.cc) and
+ *	their code calls the command for the chunks it walks; elsewhere the
+ *	command walks the same chunks itself.
  */
 
 #include "containerInt.h"
@@ -98,27 +99,32 @@ ChunkAnswer(LoopSource *sourcePtr, Tcl_Obj *walkPtr)
 }
 
 int RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
-	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled);
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled, bool collect);
 
 /*
  * The calls byte-compiled loops make: "loop <start> container names body"
- * and "loop <next> walk". Returns false when the words are no such call.
- * A live walk is run here, as the command runs it, and answers that
- * nothing is left to walk.
+ * and "loop <next> walk"; lmap's start call has one more word before the
+ * container, which it ignores ("lmap <start> {} container names body").
+ * Returns false when the words are no such call. A live walk is run here,
+ * as the command runs it, and answers that nothing is left to walk (and,
+ * for lmap, with what it collected as the answer's third element).
  */
 bool
 CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
-	int *codePtr)
+	bool collect, int *codePtr)
 {
     int withIndex;
-    if (!morvane::IsCompiledLoopCall(objv[1], &withIndex)
-	    || objc != (withIndex >= 0 ? 5 : 3)) {
+    bool lmapStart;
+    if (!morvane::IsCompiledLoopCall(objv[1], &withIndex, &lmapStart)
+	    || (withIndex >= 0 && lmapStart != collect)
+	    || objc != (withIndex >= 0 ? (collect ? 6 : 5) : 3)) {
 	return false;
     }
     if (withIndex >= 0) {
+	Tcl_Obj *const *wordv = objv + (collect ? 3 : 2);
 	Tcl_Size varc;
 	Tcl_Obj **varv;
-	if (Tcl_ListObjGetElements(nullptr, objv[3], &varc, &varv) != TCL_OK
+	if (Tcl_ListObjGetElements(nullptr, wordv[1], &varc, &varv) != TCL_OK
 		|| varc != 1 + withIndex) {
 	    return false;
 	}
@@ -128,7 +134,7 @@ CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	 * now whatever becomes of the container.
 	 */
 	Tcl_Obj *wholePtr =
-		withIndex ? nullptr : LoopSource::WholeValues(objv[2]);
+		withIndex ? nullptr : LoopSource::WholeValues(wordv[0]);
 	if (wholePtr) {
 	    Tcl_Obj *pair[2] = {Tcl_NewObj(), wholePtr};
 	    Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
@@ -136,11 +142,12 @@ CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    return true;
 	}
 	LoopSource *sourcePtr =
-		LoopSource::Start(interp, objv[2], withIndex != 0);
+		LoopSource::Start(interp, wordv[0], withIndex != 0);
 	if (sourcePtr == nullptr) {
 	    *codePtr = TCL_ERROR;
 	} else if (sourcePtr->Live()) {
-	    *codePtr = RunWalk(interp, sourcePtr, varc, varv, objv[4], true);
+	    *codePtr = RunWalk(interp, sourcePtr, varc, varv, wordv[2], true,
+		    collect);
 	} else {
 	    Tcl_SetObjResult(interp, ChunkAnswer(sourcePtr, nullptr));
 	    *codePtr = TCL_OK;
@@ -177,6 +184,8 @@ struct LoopState {
     morvane::LoopVar indexVar;	/* No name without an index variable. */
     morvane::ObjRef body;
     bool compiled = false;	/* Run for compiled code: answers an end. */
+    bool collect = false;	/* lmap: the body's results are collected. */
+    morvane::ObjRef collected;	/* lmap: the list of them, unshared. */
     bool ranBody = false;	/* The body has been compiled in place. */
 
     ~LoopState() {
@@ -195,15 +204,22 @@ FreeLoopState(LoopState *statePtr)
     morvane::FreeRecord(statePtr);
 }
 
-/* The normal end of a walk: an empty result, or to compiled code no chunk. */
+/*
+ * The normal end of a walk: an empty result (lmap: the list collected), or
+ * to compiled code no chunk (and lmap's list as a third element).
+ */
 int
 EndWalk(Tcl_Interp *interp, LoopState *statePtr)
 {
     bool compiled = statePtr->compiled;
+    morvane::ObjRef collected(statePtr->collected.Get());
     FreeLoopState(statePtr);
     if (compiled) {
-	Tcl_Obj *pair[2] = {Tcl_NewObj(), Tcl_NewObj()};
-	Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
+	Tcl_Obj *answer[3] = {Tcl_NewObj(), Tcl_NewObj(), collected.Get()};
+	Tcl_SetObjResult(interp, Tcl_NewListObj(collected.Get() ? 3 : 2,
+		answer));
+    } else if (collected.Get()) {
+	Tcl_SetObjResult(interp, collected.Get());
     } else {
 	Tcl_ResetResult(interp);
     }
@@ -261,13 +277,19 @@ LoopStep(ClientData data[], Tcl_Interp *interp, int code)
     LoopState *statePtr = static_cast<LoopState *>(data[0]);
     switch (code) {
     case TCL_OK:
+	if (statePtr->collect) {
+	    Tcl_ListObjAppendElement(nullptr, statePtr->collected.Get(),
+		    Tcl_GetObjResult(interp));
+	}
+	return LoopIterate(interp, statePtr);
     case TCL_CONTINUE:
 	return LoopIterate(interp, statePtr);
     case TCL_BREAK:
 	return EndWalk(interp, statePtr);
     case TCL_ERROR:
 	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-		"\n    (\"loop\" body line %d)", Tcl_GetErrorLine(interp)));
+		"\n    (\"%s\" body line %d)",
+		statePtr->collect ? "lmap" : "loop", Tcl_GetErrorLine(interp)));
 	break;
     }
     FreeLoopState(statePtr);
@@ -275,17 +297,16 @@ LoopStep(ClientData data[], Tcl_Interp *interp, int code)
 }
 
 /*
- * morvane::loop varNameList object body --
- *
- *	Runs the body once per element the container has when the walk
- *	begins, with the value (and the index or key, when two names are
- *	given) in the loop variables. The result is empty, as foreach's.
+ * The command form of loop and lmap: checks the words, starts the walk and
+ * runs it, collecting for lmap.
  */
 int
-LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+WalkCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
+	bool collect)
 {
     int code;
-    if ((objc == 3 || objc == 5) && CompiledLoopCall(interp, objc, objv, &code)) {
+    if ((objc == 3 || objc == (collect ? 6 : 5))
+	    && CompiledLoopCall(interp, objc, objv, collect, &code)) {
 	return code;
     }
     if (objc < 4) {
@@ -298,22 +319,48 @@ LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     if (varc != 1 && varc != 2) {
-	Tcl_SetResult(interp,
-		const_cast<char *>("loop only allows up to 2 variable to be specified"),
-		TCL_STATIC);
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(collect
+		? "lmap only allows up to 2 variables to be specified"
+		: "loop only allows up to 2 variable to be specified", -1));
 	return TCL_ERROR;
     }
     LoopSource *sourcePtr = LoopSource::Start(interp, objv[2], varc == 2);
     if (sourcePtr == nullptr) {
 	return TCL_ERROR;
     }
-    return RunWalk(interp, sourcePtr, varc, varv, objv[3], false);
+    return RunWalk(interp, sourcePtr, varc, varv, objv[3], false, collect);
+}
+
+/*
+ * morvane::loop varNameList object body --
+ *
+ *	Runs the body once per element the container has when the walk
+ *	begins, with the value (and the index or key, when two names are
+ *	given) in the loop variables. The result is empty, as foreach's.
+ */
+int
+LoopNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    return WalkCommand(interp, objc, objv, false);
+}
+
+/*
+ * morvane::lmap varNameList object body --
+ *
+ *	The same walk; the result is the list of what the body's runs gave,
+ *	as lmap's: a run ended by continue adds nothing, break ends the walk
+ *	with the list made so far.
+ */
+int
+LmapNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    return WalkCommand(interp, objc, objv, true);
 }
 
 /* Walks the source (which it takes over), running the body per element. */
 int
 RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
-	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled)
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled, bool collect)
 {
     /* The names are held: the list may lose its form (e.g. as the body). */
     LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
@@ -322,6 +369,10 @@ RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
     statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
     statePtr->body.Reset(bodyPtr);
     statePtr->compiled = compiled;
+    statePtr->collect = collect;
+    if (collect) {
+	statePtr->collected.Reset(Tcl_NewListObj(0, nullptr));
+    }
     return LoopIterate(interp, statePtr);
 }
 
@@ -335,3 +386,12 @@ Morvane_LoopObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 }
 
 Tcl_ObjCmdProc *const morvaneLoopNRObjCmd = LoopNRObjCmd;
+
+int
+Morvane_LmapObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    return Tcl_NRCallObjProc(interp, LmapNRObjCmd, clientData, objc, objv);
+}
+
+Tcl_ObjCmdProc *const morvaneLmapNRObjCmd = LmapNRObjCmd;

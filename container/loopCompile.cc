@@ -53,11 +53,13 @@ namespace {
 const char kStartOne[] = "\xC0\x80loop start 1";
 const char kStartTwo[] = "\xC0\x80loop start 2";
 const char kNext[] = "\xC0\x80loop next";
+const char kLmapStartOne[] = "\xC0\x80lmap start 1";
+const char kLmapStartTwo[] = "\xC0\x80lmap start 2";
 
 } // namespace
 
 bool
-IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr)
+IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr, bool *lmapStartPtr)
 {
     Tcl_Size length;
     const char *word = Tcl_GetStringFromObj(wordPtr, &length);
@@ -68,10 +70,17 @@ IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr)
 	return static_cast<size_t>(length) == size - 1
 		&& std::memcmp(word, known, size - 1) == 0;
     };
+    *lmapStartPtr = false;
     if (is(kStartOne, sizeof(kStartOne))) {
 	*withIndexPtr = 0;
     } else if (is(kStartTwo, sizeof(kStartTwo))) {
 	*withIndexPtr = 1;
+    } else if (is(kLmapStartOne, sizeof(kLmapStartOne))) {
+	*withIndexPtr = 0;
+	*lmapStartPtr = true;
+    } else if (is(kLmapStartTwo, sizeof(kLmapStartTwo))) {
+	*withIndexPtr = 1;
+	*lmapStartPtr = true;
     } else if (is(kNext, sizeof(kNext))) {
 	*withIndexPtr = -1;
     } else {
@@ -92,11 +101,9 @@ namespace morvane {
 
 namespace {
 
-/* Tcl 8.6.13 is the release whose byte code the code below knows. */
-constexpr int kPatchLevel = 13;
-
-/* Found once per process: foreach's compile procedure, or NULL. */
+/* Found once per process: foreach's and lmap's compile procedures, or NULL. */
 CompileProc *foreachCompile = nullptr;
+CompileProc *lmapCompile = nullptr;
 bool tclKnown = false;
 Once checkOnce;
 
@@ -121,6 +128,9 @@ const KnownInstruction knownInstructions[] = {
     {INST_FOREACH_START, "foreach_start", 5},
     {INST_FOREACH_STEP, "foreach_step", 1},
     {INST_FOREACH_END, "foreach_end", 1},
+    {INST_LIST, "list", 5},
+    {INST_LIST_CONCAT, "listConcat", 1},
+    {INST_LMAP_COLLECT, "lmap_collect", 1},
 };
 
 const InstructionDesc *
@@ -130,9 +140,11 @@ Instructions()
 }
 
 /*
- * Whether this Tcl is the release, with the instructions, the code below
- * was written for; finds foreach's compile procedure in a new interpreter,
- * where no script can have replaced foreach.
+ * Whether this Tcl has the instructions the code below was written for
+ * (every 8.6 release has them, which the table confirms; the shape of each
+ * foreach is checked again where it is compiled); finds foreach's compile
+ * procedure in a new interpreter, where no script can have replaced
+ * foreach.
  */
 bool
 CheckTcl()
@@ -141,10 +153,9 @@ CheckTcl()
     if (setting && std::strcmp(setting, "0") == 0) {
 	return false;
     }
-    int major, minor, patch, type;
-    Tcl_GetVersion(&major, &minor, &patch, &type);
-    if (major != 8 || minor != 6 || patch != kPatchLevel
-	    || type != TCL_FINAL_RELEASE) {
+    int major, minor;
+    Tcl_GetVersion(&major, &minor, nullptr, nullptr);
+    if (major != 8 || minor != 6) {
 	return false;
     }
     const InstructionDesc *table = Instructions();
@@ -158,6 +169,9 @@ CheckTcl()
     Command *cmdPtr = reinterpret_cast<Command *>(Tcl_FindCommand(freshPtr,
 	    "::foreach", nullptr, TCL_GLOBAL_ONLY));
     foreachCompile = cmdPtr ? cmdPtr->compileProc : nullptr;
+    cmdPtr = reinterpret_cast<Command *>(Tcl_FindCommand(freshPtr,
+	    "::lmap", nullptr, TCL_GLOBAL_ONLY));
+    lmapCompile = cmdPtr ? cmdPtr->compileProc : nullptr;
     Tcl_DeleteInterp(freshPtr);
     return foreachCompile != nullptr;
 }
@@ -344,13 +358,14 @@ struct ForeachShape {
 };
 
 /*
- * Checks that the code from first on is foreach's for one list of
- * varCount variables, made with the auxiliary data at auxIndex and the
- * exception ranges from rangeIndex on, and finds its places.
+ * Checks that the code from first on is foreach's (or, collecting, lmap's)
+ * for one list of varCount variables, made with the auxiliary data at
+ * auxIndex and the exception ranges from rangeIndex on, and finds its
+ * places.
  */
 bool
 FindForeachShape(CompileEnv *envPtr, int first, int auxIndex, int rangeIndex,
-	int varCount, ForeachShape *shapePtr)
+	int varCount, bool collect, ForeachShape *shapePtr)
 {
     const unsigned char *code = envPtr->codeStart;
     int end = CodeOffset(envPtr);
@@ -403,7 +418,7 @@ FindForeachShape(CompileEnv *envPtr, int first, int auxIndex, int rangeIndex,
 	return offset >= first && offset < end && boundary[offset - first]
 		&& code[offset] == opcode;
     };
-    if (step <= body || !at(step - 1, INST_POP)
+    if (step <= body || !at(step - 1, collect ? INST_LMAP_COLLECT : INST_POP)
 	    || loopPtr->codeOffset + loopPtr->numCodeBytes != step - 1
 	    || !at(step, INST_FOREACH_STEP)
 	    || loopPtr->breakOffset != step + 1
@@ -412,8 +427,12 @@ FindForeachShape(CompileEnv *envPtr, int first, int auxIndex, int rangeIndex,
 	return false;
     }
 
-    /* The empty result, and nothing after it. */
+    /* lmap leaves its list; foreach pushes the empty result, and no more. */
     int tail = step + 2;
+    shapePtr->step = step;
+    if (collect) {
+	return tail == end;
+    }
     int literal;
     if (at(tail, INST_PUSH1) && tail + 2 == end) {
 	literal = TclGetUInt1AtPtr(code + tail + 1);
@@ -427,7 +446,6 @@ FindForeachShape(CompileEnv *envPtr, int first, int auxIndex, int rangeIndex,
     }
     Tcl_Size length;
     Tcl_GetStringFromObj(envPtr->literalArrayPtr[literal].objPtr, &length);
-    shapePtr->step = step;
     return length == 0;
 }
 
@@ -451,18 +469,33 @@ NextWord(Tcl_Token *tokenPtr)
     return tokenPtr + tokenPtr->numComponents + 1;
 }
 
+/* The literals the code of a compiled walk pushes. */
+struct WalkLiterals {
+    int name;		/* The command's own name. */
+    int next;		/* The word of the call for the next chunk. */
+    int names;		/* The variable names. */
+    int body;
+};
+
+void InsertLoopWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
+	const WalkLiterals &literals, int depth);
+void InsertLmapWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
+	const WalkLiterals &literals, int depth);
+
 /*
- * The compile procedure of morvane::loop. TCL_ERROR leaves the loop to
- * the command: outside procedures, for other word counts, {*}, names that
- * are not known or not plain locals, and any code foreach does not give
- * in the expected shape.
+ * The compile procedure of morvane::loop, or with collect of morvane::lmap
+ * (handed to lmap's compile procedure instead of foreach's). TCL_ERROR
+ * leaves the walk to the command: outside procedures, for other word
+ * counts, {*}, names that are not known or not plain locals, and any code
+ * foreach or lmap does not give in the expected shape.
  */
 int
-CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
-	CompileEnv *envPtr)
+CompileWalk(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
+	CompileEnv *envPtr, bool collect)
 {
+    CompileProc *coreCompile = collect ? lmapCompile : foreachCompile;
     if (parsePtr->numWords != 4 || envPtr->procPtr == nullptr
-	    || foreachCompile == nullptr) {
+	    || coreCompile == nullptr) {
 	return TCL_ERROR;
     }
     Tcl_Token *words[4];
@@ -524,7 +557,8 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     const char *name = Tcl_GetStringFromObj(namePtr, &nameLength);
     int nameLiteral = Literal(envPtr, name, nameLength);
     Tcl_DecrRefCount(namePtr);
-    const char *startWord = varCount == 2 ? kStartTwo : kStartOne;
+    const char *startWord = collect ? (varCount == 2 ? kLmapStartTwo
+	    : kLmapStartOne) : (varCount == 2 ? kStartTwo : kStartOne);
     int startLiteral = Literal(envPtr, startWord,
 	    static_cast<int>(std::strlen(startWord)));
     int nextLiteral = Literal(envPtr, kNext, static_cast<int>(std::strlen(kNext)));
@@ -556,16 +590,25 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
 	envPtr->atCmdStart = 0;
     }
 
-    int code = foreachCompile(interp, foreachParsePtr, cmdPtr, envPtr);
+    int code = coreCompile(interp, foreachParsePtr, cmdPtr, envPtr);
     if (swapped) {
 	Tcl_Free(swapped);
     }
     if (code != TCL_OK) {
 	return TCL_ERROR;
     }
+    /* lmap first makes its list, which stays under the walk. */
+    int shapeFirst = first + head.Size();
+    const unsigned char *codeStart = envPtr->codeStart;
+    if (collect && (CodeOffset(envPtr) < shapeFirst + 5
+	    || codeStart[shapeFirst] != INST_LIST
+	    || TclGetUInt4AtPtr(codeStart + shapeFirst + 1) != 0)) {
+	TakeBack(envPtr, saved);
+	return TCL_ERROR;
+    }
     ForeachShape shape;
-    if (!FindForeachShape(envPtr, first + head.Size(), auxIndex, rangeIndex,
-	    varCount, &shape)
+    if (!FindForeachShape(envPtr, shapeFirst, auxIndex, rangeIndex,
+	    varCount, collect, &shape)
 	    || ShortJumpChanges(envPtr, first, {shape.start, false})
 	    || ShortJumpChanges(envPtr, first, {shape.step + 1, true})
 	    || ShortJumpChanges(envPtr, first, {shape.step + 2, true})) {
@@ -573,6 +616,24 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
 	return TCL_ERROR;
     }
 
+    WalkLiterals literals = {nameLiteral, nextLiteral, namesLiteral,
+	bodyLiteral};
+    if (collect) {
+	InsertLmapWalk(envPtr, first, shape, literals, depth);
+    } else {
+	InsertLoopWalk(envPtr, first, shape, literals, depth);
+    }
+    return TCL_OK;
+}
+
+/*
+ * Makes foreach's code the loop's (see the top of the file): the start
+ * call, the refill after each chunk and the pop of the walk at the end.
+ */
+void
+InsertLoopWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
+	const WalkLiterals &literals, int depth)
+{
     /* Inserted from the back, so that the places found stay where they are. */
     int step = shape.step;
     Code tail;
@@ -583,8 +644,8 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     refill.Op(INST_LIST_LENGTH);
     const int outJump = refill.Size();
     refill.Op4(INST_JUMP_FALSE4, 0);
-    AddPush(refill, nameLiteral);
-    AddPush(refill, nextLiteral);
+    AddPush(refill, literals.name);
+    AddPush(refill, literals.next);
     refill.Op4(INST_OVER, 2);
     refill.Op1(INST_INVOKE_STK1, 3);
     refill.Op4(INST_REVERSE, 2);
@@ -592,8 +653,8 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     const int topJump = refill.Size();
     refill.Op4(INST_JUMP4, 0);
     Code start;
-    AddPush(start, namesLiteral);
-    AddPush(start, bodyLiteral);
+    AddPush(start, literals.names);
+    AddPush(start, literals.body);
     start.Op1(INST_INVOKE_STK1, 5);
     const int top = start.Size();
     start.Op(INST_DUP);
@@ -622,7 +683,118 @@ CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
 	envPtr->maxStackDepth = depth + 5;
     }
     envPtr->currStackDepth = depth + 1;
-    return TCL_OK;
+}
+
+/*
+ * Makes lmap's code the compiled lmap's. lmap's own list, made before the
+ * container word, goes with the start call as a word the command ignores;
+ * the list that collects is made once the call has answered, joined with
+ * what a walk run by the command collected (its answer's third element),
+ * and kept between the walk and each chunk, where lmap_collect finds it:
+ *
+ *	push ::morvane::lmap; push <start>; list 0; <container>
+ *	push {i x}; push {body}; invokeStk1 6   -> {walk chunk ?list?}
+ *	dup; listIndexImm 0; reverse 2
+ *	list 0; over 1; listIndexImm 2; listConcat; reverse 2
+ *	listIndexImm 1                           -> walk list chunk
+ *    top:
+ *	foreach_start ... body ... lmap_collect; foreach_step
+ *	foreach_end
+ *	over 1; listLength; jumpFalse4 out
+ *	push ::morvane::lmap; push <next>; over 3; invokeStk1 3
+ *	dup; listIndexImm 0; reverse 4; pop; reverse 2; listIndexImm 1
+ *	jump4 top
+ *	foreach_end                             (break lands here)
+ *    out:
+ *	reverse 2; pop                          -> list
+ */
+void
+InsertLmapWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
+	const WalkLiterals &literals, int depth)
+{
+    int step = shape.step;
+    Code tail;
+    tail.Op4(INST_REVERSE, 2);
+    tail.Op(INST_POP);
+    Code refill;
+    refill.Op(INST_FOREACH_END);
+    refill.Op4(INST_OVER, 1);
+    refill.Op(INST_LIST_LENGTH);
+    const int outJump = refill.Size();
+    refill.Op4(INST_JUMP_FALSE4, 0);
+    AddPush(refill, literals.name);
+    AddPush(refill, literals.next);
+    refill.Op4(INST_OVER, 3);
+    refill.Op1(INST_INVOKE_STK1, 3);
+    refill.Op(INST_DUP);
+    refill.Op4(INST_LIST_INDEX_IMM, 0);
+    refill.Op4(INST_REVERSE, 4);
+    refill.Op(INST_POP);
+    refill.Op4(INST_REVERSE, 2);
+    refill.Op4(INST_LIST_INDEX_IMM, 1);
+    const int topJump = refill.Size();
+    refill.Op4(INST_JUMP4, 0);
+    Code start;
+    AddPush(start, literals.names);
+    AddPush(start, literals.body);
+    start.Op1(INST_INVOKE_STK1, 6);
+    start.Op(INST_DUP);
+    start.Op4(INST_LIST_INDEX_IMM, 0);
+    start.Op4(INST_REVERSE, 2);
+    start.Op4(INST_LIST, 0);
+    start.Op4(INST_OVER, 1);
+    start.Op4(INST_LIST_INDEX_IMM, 2);
+    start.Op(INST_LIST_CONCAT);
+    start.Op4(INST_REVERSE, 2);
+    start.Op4(INST_LIST_INDEX_IMM, 1);
+
+    /* As for the loop: the container word's jumps reach the start call. */
+    InsertCode(envPtr, first, {step + 2, true}, tail);
+    InsertCode(envPtr, first, {step + 1, true}, refill);
+    InsertCode(envPtr, first, {shape.start, false}, start);
+    int refillAt = step + 1 + start.Size();
+    int outAt = step + 2 + start.Size() + refill.Size();
+    unsigned char *codeStart = envPtr->codeStart;
+    TclStoreInt4AtPtr(outAt - (refillAt + outJump),
+	    codeStart + refillAt + outJump + 1);
+    TclStoreInt4AtPtr(shape.start + start.Size() - (refillAt + topJump),
+	    codeStart + refillAt + topJump + 1);
+
+    /* The start call's six words are the most the walk adds. */
+    if (envPtr->maxStackDepth < depth + 6) {
+	envPtr->maxStackDepth = depth + 6;
+    }
+    envPtr->currStackDepth = depth + 1;
+}
+
+int
+CompileLoopCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
+	CompileEnv *envPtr)
+{
+    return CompileWalk(interp, parsePtr, cmdPtr, envPtr, false);
+}
+
+int
+CompileLmapCmd(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
+	CompileEnv *envPtr)
+{
+    return CompileWalk(interp, parsePtr, cmdPtr, envPtr, true);
+}
+
+} // namespace
+
+namespace {
+
+/* Gives the command, and the commands that import it, the procedure. */
+void
+SetCompileProc(Tcl_Command command, CompileProc *compileProc)
+{
+    Command *cmdPtr = reinterpret_cast<Command *>(command);
+    cmdPtr->compileProc = compileProc;
+    for (ImportRef *refPtr = cmdPtr->importRefPtr; refPtr;
+	    refPtr = refPtr->nextPtr) {
+	refPtr->importedCmdPtr->compileProc = compileProc;
+    }
 }
 
 } // namespace
@@ -633,12 +805,17 @@ EnableCompiledLoop(Tcl_Interp *, Tcl_Command loopCommand)
     if (loopCommand == nullptr || !TclIsKnown()) {
 	return false;
     }
-    Command *cmdPtr = reinterpret_cast<Command *>(loopCommand);
-    cmdPtr->compileProc = CompileLoopCmd;
-    for (ImportRef *refPtr = cmdPtr->importRefPtr; refPtr;
-	    refPtr = refPtr->nextPtr) {
-	refPtr->importedCmdPtr->compileProc = CompileLoopCmd;
+    SetCompileProc(loopCommand, CompileLoopCmd);
+    return true;
+}
+
+bool
+EnableCompiledLmap(Tcl_Interp *, Tcl_Command lmapCommand)
+{
+    if (lmapCommand == nullptr || !TclIsKnown() || lmapCompile == nullptr) {
+	return false;
     }
+    SetCompileProc(lmapCommand, CompileLmapCmd);
     return true;
 }
 
@@ -650,6 +827,12 @@ namespace morvane {
 
 bool
 EnableCompiledLoop(Tcl_Interp *, Tcl_Command)
+{
+    return false;
+}
+
+bool
+EnableCompiledLmap(Tcl_Interp *, Tcl_Command)
 {
     return false;
 }

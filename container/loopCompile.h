@@ -18,10 +18,12 @@ namespace morvane {
 
 /*
  * Whether the word is the first argument of a call that compiled loops
- * make: *withIndexPtr is then 0 or 1 for the start of a walk with one or
- * two variables, -1 for the next chunk.
+ * (and lmaps) make: *withIndexPtr is then 0 or 1 for the start of a walk
+ * with one or two variables, -1 for the next chunk; *lmapStartPtr tells
+ * the start of an lmap.
  */
-bool IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr);
+bool IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr,
+	bool *lmapStartPtr);
 
 /*
  * Gives the loop command, and the commands that import it, the compile
@@ -29,6 +31,9 @@ bool IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr);
  * Returns whether it did.
  */
 bool EnableCompiledLoop(Tcl_Interp *interp, Tcl_Command loopCommand);
+
+/* The same for morvane::lmap, compiled through lmap's compile procedure. */
+bool EnableCompiledLmap(Tcl_Interp *interp, Tcl_Command lmapCommand);
 
 } // namespace morvane
 

@@ -54,14 +54,14 @@ StoreObj(Tcl_Obj **slotPtr, Tcl_Obj *valuePtr)
  * but the chunk holds it, else in a new one.
  */
 inline void
-StoreInt(Tcl_Obj **slotPtr, Tcl_Size value)
+StoreInt(Tcl_Obj **slotPtr, Tcl_WideInt value)
 {
     Tcl_Obj *objPtr = *slotPtr;
     if (objPtr->refCount == 1) {
-	SetSizeObj(objPtr, value);
+	Tcl_SetWideIntObj(objPtr, value);
 	return;
     }
-    *slotPtr = NewSizeObj(value);
+    *slotPtr = Tcl_NewWideIntObj(value);
     Tcl_IncrRefCount(*slotPtr);
     Tcl_DecrRefCount(objPtr);
 }
@@ -490,9 +490,7 @@ LoopSource::NextComputed()
 	    StoreObj(slotPtr, source_.Get());
 	    break;
 	default:
-	    StoreInt(slotPtr, static_cast<int>(static_cast<unsigned>(start_)
-		    + static_cast<unsigned>(increment_)
-			    * static_cast<unsigned>(i)));
+	    StoreInt(slotPtr, MorvaneSeriesAt(start_, increment_, i));
 	    break;
 	}
 	slotPtr++;

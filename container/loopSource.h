@@ -110,8 +110,8 @@ private:
 				 * next. */
     Tcl_Size position_ = 0;	/* Elements handed out so far. */
     Tcl_Size count_ = 0;		/* Elements in the walk. */
-    int start_ = 0;
-    int increment_ = 0;
+    Tcl_WideInt start_ = 0;	/* Series: the first element. */
+    Tcl_WideInt increment_ = 0;
     Morvane_Iterator *it_ = nullptr;	/* Live, Guarded, Streamed: the
 					 * walk. */
     Morvane_Iterator *end_ = nullptr;	/* Its end, if the type has one. */

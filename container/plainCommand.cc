@@ -10,74 +10,15 @@
  */
 
 #include "containerInt.h"
+#include "nestedContainer.h"
 #include "objRef.h"
 
-#include <cstring>
 #include <unordered_set>
 #include <vector>
 
 namespace {
 
-enum class Kind { PLAIN, POSITIONAL, KEYED };
-
-/* What the values of the type become: their elements, or their pairs. */
-Kind
-KindOfType(const Tcl_ObjType *typePtr)
-{
-    static const char *const positional[] = {
-	"morvane::vector", "morvane::sequence", nullptr
-    };
-    static const char *const keyed[] = {
-	"morvane::map", "morvane::hash", "morvane::structure", nullptr
-    };
-    if (typePtr == nullptr || typePtr->name == nullptr
-	    || std::strncmp(typePtr->name, "morvane::", 9) != 0
-	    || !Morvane_IsOpaqueObjType(nullptr, typePtr)) {
-	return Kind::PLAIN;
-    }
-    for (const char *const *namePtr = positional; *namePtr; namePtr++) {
-	if (std::strcmp(typePtr->name, *namePtr) == 0) {
-	    return Kind::POSITIONAL;
-	}
-    }
-    for (const char *const *namePtr = keyed; *namePtr; namePtr++) {
-	if (std::strcmp(typePtr->name, *namePtr) == 0) {
-	    return Kind::KEYED;
-	}
-    }
-    return Kind::PLAIN;
-}
-
-/*
- * The container a value stands for: the value itself when it is one, or,
- * for text that names a live container, a private copy made that
- * container (the value itself keeps its type). Null for any other value.
- */
-Tcl_Obj *
-ContainerFor(Tcl_Obj *objPtr, Kind *kindPtr)
-{
-    *kindPtr = KindOfType(objPtr->typePtr);
-    if (*kindPtr != Kind::PLAIN) {
-	return objPtr;
-    }
-    if (objPtr->bytes == nullptr || objPtr->bytes[0] != '<') {
-	return nullptr;
-    }
-    Morvane_OpaqueObject *opaque = Morvane_IsOpaqueObject(objPtr);
-    if (opaque == nullptr
-	    || (*kindPtr = KindOfType(opaque->typePtr)) == Kind::PLAIN) {
-	*kindPtr = Kind::PLAIN;
-	return nullptr;
-    }
-    Tcl_Obj *copyPtr = Tcl_NewStringObj(objPtr->bytes, objPtr->length);
-    if (Morvane_ConvertToOpaqueType(nullptr, copyPtr, opaque->typePtr)
-	    != TCL_OK) {
-	Tcl_DecrRefCount(copyPtr);
-	*kindPtr = Kind::PLAIN;
-	return nullptr;
-    }
-    return copyPtr;
-}
+using Kind = morvane::NestedKind;
 
 /* One container being walked, and the plain list made of it so far. */
 struct Frame {
@@ -107,7 +48,7 @@ public:
     bool Run(Tcl_Obj *valuePtr)
     {
 	Kind kind;
-	Tcl_Obj *containerPtr = ContainerFor(valuePtr, &kind);
+	Tcl_Obj *containerPtr = morvane::NestedContainerFor(valuePtr, &kind);
 	if (containerPtr == nullptr) {
 	    Tcl_SetObjResult(interp_, valuePtr);
 	    return true;
@@ -136,7 +77,7 @@ public:
 			ops->indexProc(top.it));
 	    }
 	    ops->nextProc(top.it);
-	    containerPtr = ContainerFor(element.Get(), &kind);
+	    containerPtr = morvane::NestedContainerFor(element.Get(), &kind);
 	    if (containerPtr == nullptr) {
 		Tcl_ListObjAppendElement(nullptr, top.resultPtr, element.Get());
 	    } else if (!Push(containerPtr, kind)) {
@@ -146,16 +87,11 @@ public:
     }
 
 private:
-    static void *RecordOf(Tcl_Obj *containerPtr)
-    {
-	return containerPtr->internalRep.twoPtrValue.ptr1;
-    }
-
     /* Starts walking a container; false with a message on failure. */
     bool Push(Tcl_Obj *containerPtr, Kind kind)
     {
 	morvane::ObjRef container(containerPtr);
-	if (!active_.insert(RecordOf(containerPtr)).second) {
+	if (!active_.insert(morvane::NestedRecordOf(containerPtr)).second) {
 	    Tcl_SetObjResult(interp_, Tcl_ObjPrintf(
 		    "container \"%s\" holds itself: it has no plain value",
 		    Tcl_GetString(containerPtr)));
@@ -166,7 +102,7 @@ private:
 	Morvane_Iterator *it = (interfacePtr && interfacePtr->beginProc)
 		? interfacePtr->beginProc(interp_, containerPtr) : nullptr;
 	if (it == nullptr) {
-	    active_.erase(RecordOf(containerPtr));
+	    active_.erase(morvane::NestedRecordOf(containerPtr));
 	    return false;
 	}
 	Tcl_Obj *resultPtr = Tcl_NewListObj(0, nullptr);
@@ -182,7 +118,7 @@ private:
 	Frame frame = stack_.back();
 	stack_.pop_back();
 	frame.it->interfacePtr->freeProc(frame.it);
-	active_.erase(RecordOf(frame.containerPtr));
+	active_.erase(morvane::NestedRecordOf(frame.containerPtr));
 	Tcl_DecrRefCount(frame.containerPtr);
 	return frame.resultPtr;
     }

@@ -11,13 +11,15 @@
 #define MORVANE_BUILD_SEQUENCE
 #include "morvane.h"
 #include "core/tclCompat.h"
+#include "core/walkInterface.h"
 
 enum { SEQUENCE_REPEAT = 0, SEQUENCE_SERIES = 1 };
 
 /*
  * One value repeated count times, or the series start, start + increment,
- * ... of count integers (in 32-bit arithmetic that wraps). Never changes
- * once made, so values and walks share it.
+ * ... of count wide integers, every one of which fits 64 bits (the
+ * command refuses any other series). Never changes once made, so values
+ * and walks share it.
  */
 typedef struct Morvane_Sequence {
     int refCount;		/* Values and iterators that hold it. */
@@ -25,9 +27,9 @@ typedef struct Morvane_Sequence {
     Tcl_Size count;		/* Number of elements, never negative. */
     union {
 	Tcl_Obj *value;		/* Repeat: the value (one reference). */
-	int start;		/* Series: the first element. */
+	Tcl_WideInt start;	/* Series: the first element. */
     };
-    int increment;		/* Series: the step. */
+    Tcl_WideInt increment;	/* Series: the step. */
 } Morvane_Sequence;
 
 extern Morvane_ObjType morvaneSequenceObjType;
@@ -37,15 +39,20 @@ extern struct MorvaneWalkInterface morvaneSequenceWalk;
 
 /* A new sequence value (reference count 0) on a new record. */
 Tcl_Obj *MorvaneNewRepeat(Tcl_Size count, Tcl_Obj *valuePtr);
-Tcl_Obj *MorvaneNewSeries(int start, Tcl_Size count, int increment);
+Tcl_Obj *MorvaneNewSeries(Tcl_WideInt start, Tcl_Size count,
+	Tcl_WideInt increment);
 
-/* Element i of a series, wrapping at the limits of int. */
-inline int
+/*
+ * Whether every element of the series fits a wide integer: the series is
+ * monotonic, so its last element decides.
+ */
+bool MorvaneSeriesFits(Tcl_WideInt start, Tcl_Size count,
+	Tcl_WideInt increment);
+
+inline Tcl_WideInt
 MorvaneSeriesElement(const Morvane_Sequence *sequencePtr, Tcl_Size i)
 {
-    return static_cast<int>(static_cast<unsigned>(sequencePtr->start)
-	    + static_cast<unsigned>(sequencePtr->increment)
-		    * static_cast<unsigned>(i));
+    return MorvaneSeriesAt(sequencePtr->start, sequencePtr->increment, i);
 }
 
 int Morvane_SequenceObjCmd(ClientData, Tcl_Interp *interp, int objc,

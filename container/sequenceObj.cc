@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,19 +113,15 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 }
 
 /*
- * The series in decimal, separated by spaces. Every element fits the
- * width of the wider end unless the values wrap, when the widest int
- * ("-2147483648") is allowed for each.
+ * The series in decimal, separated by spaces. The series is monotonic and
+ * never wraps, so every element fits the width of the wider end.
  */
 void
 SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 {
     Tcl_Size count = sequencePtr->count;
-    int64_t first = sequencePtr->start;
-    int64_t last = first + int64_t(sequencePtr->increment) * (count - 1);
-    int width = (last >= INT_MIN && last <= INT_MAX)
-	    ? std::max(DecimalWidth(first), DecimalWidth(last))
-	    : DecimalWidth(INT_MIN);
+    int width = std::max(DecimalWidth(sequencePtr->start),
+	    DecimalWidth(MorvaneSeriesElement(sequencePtr, count - 1)));
     uint64_t size = static_cast<uint64_t>(count) * (width + 1);
     char *bytes = AllocString(size);
     char *p = bytes;
@@ -132,8 +129,8 @@ SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 	if (i > 0) {
 	    *p++ = ' ';
 	}
-	p += std::snprintf(p, size - (p - bytes), "%d",
-		MorvaneSeriesElement(sequencePtr, i));
+	p += std::snprintf(p, size - (p - bytes), "%" PRId64,
+		static_cast<int64_t>(MorvaneSeriesElement(sequencePtr, i)));
     }
     *p = '\0';
     objPtr->bytes = bytes;
@@ -211,7 +208,7 @@ SequenceIteratorRead(Morvane_Iterator *it)
     if (sequencePtr->kind == SEQUENCE_REPEAT) {
 	return sequencePtr->value;
     }
-    return Tcl_NewIntObj(MorvaneSeriesElement(sequencePtr,
+    return Tcl_NewWideIntObj(MorvaneSeriesElement(sequencePtr,
 	    sequenceIt->position.index));
 }
 
@@ -282,7 +279,8 @@ SequenceListIndex(Tcl_Interp *, Tcl_Obj *objPtr, Tcl_Size index,
     } else if (sequencePtr->kind == SEQUENCE_REPEAT) {
 	*elementPtr = sequencePtr->value;
     } else {
-	*elementPtr = Tcl_NewIntObj(MorvaneSeriesElement(sequencePtr, index));
+	*elementPtr = Tcl_NewWideIntObj(MorvaneSeriesElement(sequencePtr,
+		index));
     }
     return TCL_OK;
 }
@@ -315,8 +313,8 @@ SequenceListReverse(Tcl_Interp *, Tcl_Obj *objPtr, Tcl_Obj **resultPtr)
     } else {
 	*resultPtr = MorvaneNewSeries(MorvaneSeriesElement(sequencePtr,
 		sequencePtr->count - 1), sequencePtr->count,
-		static_cast<int>(0u - static_cast<unsigned>(
-			sequencePtr->increment)));
+		static_cast<Tcl_WideInt>(Tcl_WideUInt(0)
+			- static_cast<Tcl_WideUInt>(sequencePtr->increment)));
     }
     return TCL_OK;
 }
@@ -385,8 +383,19 @@ MorvaneNewRepeat(Tcl_Size count, Tcl_Obj *valuePtr)
     return NewSequenceValue(sequencePtr);
 }
 
+bool
+MorvaneSeriesFits(Tcl_WideInt start, Tcl_Size count, Tcl_WideInt increment)
+{
+    if (count <= 1) {
+	return true;
+    }
+    /* Exact: the product alone may pass 64 bits while the sum fits. */
+    __int128 last = __int128(start) + __int128(increment) * (count - 1);
+    return last >= INT64_MIN && last <= INT64_MAX;
+}
+
 Tcl_Obj *
-MorvaneNewSeries(int start, Tcl_Size count, int increment)
+MorvaneNewSeries(Tcl_WideInt start, Tcl_Size count, Tcl_WideInt increment)
 {
     Morvane_Sequence *sequencePtr = NewSequence(SEQUENCE_SERIES, count);
     sequencePtr->start = start;

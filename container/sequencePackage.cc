@@ -57,12 +57,22 @@ SequenceSeries(const morvane::Call &call)
 		"<start> <count> ?<increment>?");
 	return TCL_ERROR;
     }
-    int start, increment = 1;
+    Tcl_WideInt start, increment = 1;
     Tcl_Size count;
-    if (Tcl_GetIntFromObj(call.interp, call.objv[2], &start) != TCL_OK
+    if (Tcl_GetWideIntFromObj(call.interp, call.objv[2], &start) != TCL_OK
 	    || !GetCount(call.interp, call.objv[3], &count)
-	    || (call.objc == 5 && Tcl_GetIntFromObj(call.interp, call.objv[4],
-		    &increment) != TCL_OK)) {
+	    || (call.objc == 5 && Tcl_GetWideIntFromObj(call.interp,
+		    call.objv[4], &increment) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    if (!MorvaneSeriesFits(start, count, increment)) {
+	Tcl_SetObjResult(call.interp, Tcl_ObjPrintf(
+		"series of %s elements from %s by %s passes the range of "
+		"a wide integer", Tcl_GetString(call.objv[3]),
+		Tcl_GetString(call.objv[2]),
+		call.objc == 5 ? Tcl_GetString(call.objv[4]) : "1"));
+	Tcl_SetErrorCode(call.interp, "MORVANE", "SEQUENCE", "RANGE",
+		(char *) nullptr);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(call.interp, MorvaneNewSeries(start, count, increment));

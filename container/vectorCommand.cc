@@ -2,12 +2,15 @@
  * vectorCommand.cc --
  *
  *	The command morvane::vector: creates vectors, adds elements at the
- *	end, the front or anywhere, copies ranges, lists the contents and
- *	tells vector values apart. Single elements, lengths and walks go
- *	through the container commands.
+ *	end, the front or anywhere, takes them from either end, copies
+ *	ranges, lists, reverses, sorts and searches the contents and tells
+ *	vector values apart. Single elements, lengths and walks go through
+ *	the container commands.
  */
 
 #include "vectorInt.h"
+#include "vectorListOps.h"
+#include "objRef.h"
 #include "core/indexForm.h"
 #include "core/subCommand.h"
 
@@ -27,13 +30,7 @@ const Morvane_Option options[] = {
 using morvane::Call;
 
 /* A vector argument: a vector value, or the name of a live vector. */
-bool
-GetVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
-{
-    return MorvaneIsVector(objPtr)
-	    || Morvane_ConvertToOpaqueType(interp, objPtr,
-		    &morvaneVectorObjType.objType) == TCL_OK;
-}
+constexpr auto GetVector = MorvaneGetVector;
 
 /*
  * Whether the word after the fixed ones is plainly no option: a string
@@ -204,6 +201,17 @@ RemovalRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *firstObj,
 
 /* --- Sub-commands ------------------------------------------------------ */
 
+/* The words of the sub-commands that take the vector alone. */
+bool
+VectorOnly(const Call &call)
+{
+    if (call.objc != 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<vector>");
+	return false;
+    }
+    return GetVector(call.interp, call.objv[2]);
+}
+
 /*
  * The words of append and prepend: the vector, then options, then the
  * arguments, which start at *argsPtr.
@@ -251,11 +259,7 @@ VectorAppend(const Call &call)
 int
 VectorContents(const Call &call)
 {
-    if (call.objc != 3) {
-	Tcl_WrongNumArgs(call.interp, 2, call.objv, "<vector>");
-	return TCL_ERROR;
-    }
-    if (!GetVector(call.interp, call.objv[2])) {
+    if (!VectorOnly(call)) {
 	return TCL_ERROR;
     }
     /* The list shares the elements until the vector next changes. */
@@ -482,18 +486,94 @@ VectorReplace(const Call &call)
 	    total, values.data());
 }
 
+/* clear <vector>: every element goes. */
+int
+VectorClear(const Call &call)
+{
+    Tcl_Size length;
+    if (!VectorOnly(call) || Morvane_VectorObjLength(call.interp,
+	    call.objv[2], &length) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return Morvane_VectorObjReplace(call.interp, call.objv[2], 0, length, 0,
+	    nullptr);
+}
+
+/*
+ * Removes the last element (pop) or the first (shift) and makes it the
+ * result; an empty vector is an error that names it.
+ */
+int
+TakeElement(const Call &call, bool last, const char *verb)
+{
+    Tcl_Size length;
+    if (!VectorOnly(call) || Morvane_VectorObjLength(call.interp,
+	    call.objv[2], &length) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (length == 0) {
+	Tcl_SetObjResult(call.interp, Tcl_ObjPrintf(
+		"cannot %s an empty vector \"%s\"", verb,
+		Tcl_GetString(call.objv[2])));
+	Tcl_SetErrorCode(call.interp, "MORVANE", "VECTOR", "EMPTY",
+		(char *) nullptr);
+	return TCL_ERROR;
+    }
+    Tcl_Size at = last ? length - 1 : 0;
+    morvane::ObjRef element(
+	    Morvane_VectorObjIndex(call.interp, call.objv[2], at));
+    if (Morvane_VectorObjReplace(call.interp, call.objv[2], at, 1, 0,
+	    nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, element.Get());
+    return TCL_OK;
+}
+
+int
+VectorPop(const Call &call)
+{
+    return TakeElement(call, true, "pop");
+}
+
+int
+VectorShift(const Call &call)
+{
+    return TakeElement(call, false, "shift");
+}
+
+/* reverse <vector>: the elements in the opposite order, in place. */
+int
+VectorReverse(const Call &call)
+{
+    Tcl_Size count;
+    Tcl_Obj **elements;
+    if (!VectorOnly(call) || Morvane_VectorObjGetElements(call.interp,
+	    call.objv[2], &count, &elements) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    std::reverse(elements, elements + count);
+    return TCL_OK;
+}
+
 /* In the order of the choices in Tcl's bad-choice message. */
 const morvane::SubCommand subCommands[] = {
     {"append", VectorAppend},
+    {"clear", VectorClear},
     {"contents", VectorContents},
     {"create", VectorCreate},
     {"insert", VectorInsert},
     {"isa", VectorIsa},
     {"narrow", VectorNarrow},
+    {"pop", VectorPop},
     {"prepend", VectorPrepend},
     {"range", VectorRange},
     {"remove", VectorRemove},
     {"replace", VectorReplace},
+    {"reverse", VectorReverse},
+    {"search", MorvaneVectorSearch},
+    {"shift", VectorShift},
+    {"sort", MorvaneVectorSort},
     {nullptr, nullptr},
 };
 

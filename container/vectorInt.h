@@ -55,6 +55,18 @@ MorvaneIsVector(Tcl_Obj *objPtr)
 }
 
 /*
+ * Whether the word is a vector: a vector value, or the name of a live
+ * vector (which it then becomes). A message when not.
+ */
+inline bool
+MorvaneGetVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    return MorvaneIsVector(objPtr)
+	    || Morvane_ConvertToOpaqueType(interp, objPtr,
+		    &morvaneVectorObjType.objType) == TCL_OK;
+}
+
+/*
  * Gives the vector a slot array of its own when a list (a loop's, or one
  * made by MorvaneVectorShare) shares it; every change goes through here
  * first.

@@ -7,6 +7,7 @@
  */
 
 #include "vectorInt.h"
+#include "vectorListOps.h"
 #include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
@@ -55,6 +56,7 @@ Morvanevector_Init(Tcl_Interp *interp)
 		"morvane::container", &morvaneVectorContainer);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneVectorWalk);
+	MorvaneVectorListOpsInit();
     });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;

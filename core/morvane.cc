@@ -9,6 +9,7 @@
 #include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/packageCommands.h"
+#include "core/tclRelease.h"
 
 #include <cstdarg>
 
@@ -154,7 +155,8 @@ Morvane_CoreStubs morvaneCoreStubs = {
 /*
  * Morvane_Init --
  *
- *	Entry point of the core package: once per process installs the panic
+ *	Entry point of the core package: refuses a Tcl whose private records
+ *	it would misread (tclRelease.h); once per process installs the panic
  *	procedure and registers the sub-packages as static packages (where
  *	Tcl allows an extension both, tclCompat.h), captures
  *	Tcl's index type and makes the type-extension table; in every
@@ -166,7 +168,8 @@ Morvane_CoreStubs morvaneCoreStubs = {
 int
 Morvane_Init(Tcl_Interp *interp)
 {
-    if (morvane::InitTclStubs(interp) == nullptr) {
+    if (morvane::InitTclStubs(interp) == nullptr
+	    || morvane::CheckTclRelease(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
     processOnce.Run([] {

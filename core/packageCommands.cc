@@ -21,9 +21,10 @@ const char kLibraryNamespace[] = "::morvane";
 /*
  * Commands that are reached by their full names only: the wildcard import
  * of the vector package passes over them too. Their short names are too
- * common to take in a program's namespace.
+ * common to take in a program's namespace; lmap's would hide Tcl's own
+ * lmap there, whose words mean other things.
  */
-const char *const kNeverImported[] = {"keep", "release", nullptr};
+const char *const kNeverImported[] = {"keep", "release", "lmap", nullptr};
 
 bool
 NeverImported(const char *name)

@@ -31,9 +31,9 @@ namespace {
 
 /* A confined command: its own procedures, and the domain it runs in. */
 struct Confined {
-    Tcl_ObjCmdProc *objProc;
+    MorvaneRecordProc *objProc;
     ClientData objClientData;
-    Tcl_ObjCmdProc *nreProc;
+    MorvaneRecordProc *nreProc;
     int domain;
     Confined *nextPtr;
 };
@@ -72,9 +72,9 @@ private:
  * may be suspended by a coroutine and resumed anywhere: those look names
  * up on behalf of their interpreter, which tells the domain.
  */
-template <Tcl_ObjCmdProc *Confined::*procPtr>
+template <MorvaneRecordProc *Confined::*procPtr>
 int
-RunConfined(ClientData clientData, Tcl_Interp *interp, int objc,
+RunConfined(ClientData clientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
 	Tcl_Obj *const objv[])
 {
     Confined *confinedPtr = static_cast<Confined *>(clientData);
@@ -83,8 +83,8 @@ RunConfined(ClientData clientData, Tcl_Interp *interp, int objc,
 	    objv);
 }
 
-Tcl_ObjCmdProc *const ConfinedObjProc = RunConfined<&Confined::objProc>;
-Tcl_ObjCmdProc *const ConfinedNRProc = RunConfined<&Confined::nreProc>;
+MorvaneRecordProc *const ConfinedObjProc = RunConfined<&Confined::objProc>;
+MorvaneRecordProc *const ConfinedNRProc = RunConfined<&Confined::nreProc>;
 
 /* The interpreter is deleted, its commands are gone already. */
 void
@@ -328,22 +328,23 @@ Morvane_ConfineCommands(Tcl_Interp *interp)
 	const char *name = static_cast<const char *>(
 		Tcl_GetHashKey(tablePtr, hPtr));
 	Command *cmdPtr = static_cast<Command *>(Tcl_GetHashValue(hPtr));
-	if (name[0] == '_' || cmdPtr->objProc == ConfinedObjProc
-		|| !InOwnImage(cmdPtr->objProc)) {
+	if (name[0] == '_' || morvane::RecordObjProc(cmdPtr) == ConfinedObjProc
+		|| !InOwnImage(morvane::MakersObjProc(cmdPtr))) {
 	    continue;
 	}
+	/* What the record holds is what runs (9.1's adaptor included). */
 	Confined *confinedPtr = reinterpret_cast<Confined *>(
 		Tcl_Alloc(sizeof(Confined)));
-	confinedPtr->objProc = cmdPtr->objProc;
-	confinedPtr->objClientData = cmdPtr->objClientData;
-	confinedPtr->nreProc = cmdPtr->nreProc;
+	confinedPtr->objProc = morvane::RecordObjProc(cmdPtr);
+	confinedPtr->objClientData = morvane::RecordObjData(cmdPtr);
+	confinedPtr->nreProc = morvane::RecordNreProc(cmdPtr);
 	confinedPtr->domain = domainPtr->id;
 	confinedPtr->nextPtr = domainPtr->confinedPtr;
 	domainPtr->confinedPtr = confinedPtr;
-	cmdPtr->objProc = ConfinedObjProc;
-	cmdPtr->objClientData = confinedPtr;
-	if (cmdPtr->nreProc) {
-	    cmdPtr->nreProc = ConfinedNRProc;
+	morvane::RecordObjProc(cmdPtr) = ConfinedObjProc;
+	morvane::RecordObjData(cmdPtr) = confinedPtr;
+	if (morvane::RecordNreProc(cmdPtr)) {
+	    morvane::RecordNreProc(cmdPtr) = ConfinedNRProc;
 	}
     }
     return TCL_OK;

@@ -17,9 +17,26 @@
 
 #include <cstddef>
 
-/* 9.0 calls a deleted command "dying". */
-#ifndef CMD_DYING
+/* 9.0 calls a deleted command "dying" (9.1 in an enumeration). */
+#if !MORVANE_TCL9
 #   define CMD_DYING CMD_IS_DELETED
+#endif
+
+/*
+ * From 9.1 on, a command record holds procedures that take a Tcl_Size
+ * count of words (objProc2, objClientData2, nreProc2); a procedure with an
+ * int count, as Tcl_CreateObjCommand takes it, is called through Tcl's
+ * adaptor there, with the adaptor's record as client data.
+ */
+#define MORVANE_TCL_RECORD2 \
+    (TCL_MAJOR_VERSION > 9 || (TCL_MAJOR_VERSION == 9 && TCL_MINOR_VERSION >= 1))
+
+#if MORVANE_TCL_RECORD2
+typedef Tcl_ObjCmdProc2 MorvaneRecordProc;
+typedef Tcl_Size MorvaneRecordObjc;
+#else
+typedef Tcl_ObjCmdProc MorvaneRecordProc;
+typedef int MorvaneRecordObjc;
 #endif
 
 #ifdef __cplusplus
@@ -96,7 +113,9 @@ typedef struct MorvaneIndexRep {
 static inline int
 MorvaneIsStringCommand(const Command *cmdPtr)
 {
-#if MORVANE_TCL9
+#if MORVANE_TCL_RECORD2
+    return cmdPtr->proc != NULL && cmdPtr->objClientData2 == cmdPtr;
+#elif MORVANE_TCL9
     return cmdPtr->proc != NULL && cmdPtr->objClientData == cmdPtr;
 #else
     return cmdPtr->objProc == TclInvokeStringCommand
@@ -109,6 +128,69 @@ MorvaneIsStringCommand(const Command *cmdPtr)
 #endif
 
 namespace morvane {
+
+/* The procedures and client data a command record holds, by reference. */
+inline MorvaneRecordProc *&
+RecordObjProc(Command *cmdPtr)
+{
+#if MORVANE_TCL_RECORD2
+    return cmdPtr->objProc2;
+#else
+    return cmdPtr->objProc;
+#endif
+}
+
+inline ClientData &
+RecordObjData(Command *cmdPtr)
+{
+#if MORVANE_TCL_RECORD2
+    return cmdPtr->objClientData2;
+#else
+    return cmdPtr->objClientData;
+#endif
+}
+
+inline MorvaneRecordProc *&
+RecordNreProc(Command *cmdPtr)
+{
+#if MORVANE_TCL_RECORD2
+    return cmdPtr->nreProc2;
+#else
+    return cmdPtr->nreProc;
+#endif
+}
+
+/* Runs a record's non-recursive procedure in Tcl's engine. */
+inline int
+CallRecordNreProc(Tcl_Interp *interp, MorvaneRecordProc *procPtr,
+	ClientData clientData, MorvaneRecordObjc objc, Tcl_Obj *const objv[])
+{
+#if MORVANE_TCL_RECORD2
+    return Tcl_NRCallObjProc2(interp, procPtr, clientData, objc, objv);
+#else
+    return Tcl_NRCallObjProc(interp, procPtr, clientData, objc, objv);
+#endif
+}
+
+/*
+ * The object procedure a command was made with, as its maker gave it
+ * (not the adaptor 9.1 puts before a procedure with an int count), or
+ * NULL when it was made with a Tcl_Size count.
+ */
+inline Tcl_ObjCmdProc *
+MakersObjProc(Command *cmdPtr)
+{
+#if MORVANE_TCL_RECORD2
+    Tcl_CmdInfo info;
+    if (!Tcl_GetCommandInfoFromToken(reinterpret_cast<Tcl_Command>(cmdPtr), &info)
+	    || info.isNativeObjectProc != 1) {
+	return nullptr;
+    }
+    return info.objProc;
+#else
+    return cmdPtr->objProc;
+#endif
+}
 
 /*
  * The element block of a Tcl list: a header, then the element slots. The

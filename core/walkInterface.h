@@ -17,15 +17,30 @@
 
 /*
  * A walk over count elements that are computed, not stored: value repeated
- * (value not NULL), or the series start, start + increment, ... in 32-bit
- * arithmetic that wraps (value NULL).
+ * (value not NULL), or the series start, start + increment, ... of wide
+ * integers that all fit 64 bits (value NULL; MorvaneSeriesAt computes
+ * them).
  */
 typedef struct MorvaneWalkSeries {
     Tcl_Size count;
-    int start;
-    int increment;
+    Tcl_WideInt start;
+    Tcl_WideInt increment;
     Tcl_Obj *value;		/* Borrowed from the container. */
 } MorvaneWalkSeries;
+
+/*
+ * Element i of a series start, start + increment, ... Computed modulo
+ * 2^64, which gives the exact value whenever that value fits, as every
+ * element of a series that the sequence command makes does (even where
+ * increment * i alone would not).
+ */
+inline Tcl_WideInt
+MorvaneSeriesAt(Tcl_WideInt start, Tcl_WideInt increment, Tcl_Size i)
+{
+    return static_cast<Tcl_WideInt>(static_cast<Tcl_WideUInt>(start)
+	    + static_cast<Tcl_WideUInt>(increment)
+		    * static_cast<Tcl_WideUInt>(i));
+}
 
 typedef struct MorvaneWalkInterface {
     /*

@@ -150,6 +150,44 @@ foreach {where index} {front 0 middle {$mid} end end} {
 	-core "set l \[lreplace \$l\[set l {}\] $index $index\]; lappend l \$x"
 }
 
+# Sorting in place beside lsort of a list of the same elements. The
+# elements are pairs of independent random integers, and each round sorts
+# by one of them and then by the other, so that every sort meets elements
+# in an order it has not made itself, on both sides alike.
+bench::pair vector.sort -title "sort in place (lsort -integer -index)" \
+    -requires Morvane::Vector -sizes 1 -maxsize 100000 -per {return 2} \
+    -vars {l v} -setup {
+	set l {}
+	for {set i 0} {$i < $n} {incr i} {
+	    lappend l [list [expr {int(rand() * $n)}] [expr {int(rand() * $n)}]]
+	}
+	set v [morvane::vector create -contents $l]
+    } \
+    -lib {morvane::vector sort $v -integer -index 0
+	morvane::vector sort $v -integer -index 1} \
+    -core {set l [lsort -integer -index 0 $l]
+	set l [lsort -integer -index 1 $l]}
+
+# Searching for random elements: a scan with lsearch's default matching,
+# and a binary search of the sorted elements.
+bench::pair vector.search -title "find one element (lsearch)" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v} -setup {
+	set l [bench::iota $n]
+	set v [morvane::vector create -contents $l]
+    } -keys {bench::randomInts 20 $n} \
+    -lib {morvane::vector search $v $k} \
+    -core {lsearch $l $k}
+
+bench::pair vector.search.sorted -title "find one element (lsearch -sorted)" \
+    -requires Morvane::Vector -sizes 1 \
+    -vars {l v} -setup {
+	set l [bench::iota $n]
+	set v [morvane::vector create -contents $l]
+    } -keys {bench::randomInts $__count $n} \
+    -lib {morvane::vector search $v -sorted -integer $k} \
+    -core {lsearch -sorted -integer $l $k}
+
 # --- Sequences -------------------------------------------------------------
 
 bench::pair sequence.loop -title "count 0 ... n-1" \
@@ -275,6 +313,63 @@ bench::pair map.range -title "pairs of the keys k .. k+20" \
 	    lappend found $key [dict get $d $key]
 	}
 	set found
+    }
+
+# The nearest key strictly after or before k, present or not: core Tcl
+# bisects the sorted keys (for integer keys, the greatest key <= k - 1 is
+# the one before k) and reads the value from the dict.
+bench::pair map.next -title "least key > k" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d sorted} -setup $bench::orderedSetup \
+    -keys {bench::randomInts $__count [expr {2 * $n}]} \
+    -lib {morvane::map next $m $k} \
+    -core {
+	set i [lsearch -sorted -integer -bisect $sorted $k]
+	if {[incr i] < [llength $sorted]} {
+	    set key [lindex $sorted $i]
+	    list $key [dict get $d $key]
+	}
+    }
+
+bench::pair map.prev -title "greatest key < k" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d sorted} -setup $bench::orderedSetup \
+    -keys {bench::randomInts $__count [expr {2 * $n}]} \
+    -lib {morvane::map prev $m $k} \
+    -core {
+	set i [lsearch -sorted -integer -bisect $sorted [expr {$k - 1}]]
+	if {$i >= 0} {
+	    set key [lindex $sorted $i]
+	    list $key [dict get $d $key]
+	}
+    }
+
+# A queue of timestamps: take the earliest entry out, then add one later
+# than all, so the size stays n. Keys that arrive in increasing order are
+# the one case where core Tcl keeps a dict in key order by itself: its
+# first entry (dict for ... break) is the least key, and that is the
+# fastest core idiom there is (a sorted list pays a shift per removal).
+bench::pair map.popfirst -title "take the least key out, add a greater one" \
+    -requires Morvane::Map -sizes 1 \
+    -vars {m d t x} -setup {
+	set pairs {}
+	for {set i 0} {$i < $n} {incr i} {
+	    lappend pairs $i $i
+	}
+	set m [morvane::map create -order integer $pairs]
+	set d [dict create {*}$pairs]
+	set t $n
+	set x y
+    } \
+    -lib {
+	morvane::map popfirst $m
+	morvane::setx $m [incr t] $x
+    } \
+    -core {
+	dict for {key value} $d break
+	list $key $value
+	dict unset d $key
+	dict set d [incr t] $x
     }
 
 bench::pair hash.getx -title "read a random key" \

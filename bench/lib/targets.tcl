@@ -54,6 +54,12 @@ namespace eval bench {
 	{{morvane::map range $m $k $k+20, 100,000 integer keys}
 	    {lsearch -bisect twice, lrange, dict get}
 	    ratio map.range 1.0 100000}
+	{{morvane::map next $m $k, prev $m $k, 100,000 integer keys}
+	    {lsearch -bisect on the lsort-ed keys, dict get}
+	    ratio {map.next map.prev} 1.0 100000}
+	{{morvane::map popfirst $m, then setx of a greater key}
+	    {dict for ... break, dict unset, dict set (keys in order)}
+	    ratio map.popfirst 1.5 all}
 	{{morvane::getx on a 100,000-key hash} {dict get}
 	    ratio hash.getx 1.1 100000}
 	{{morvane::setx on a 100,000-key hash} {dict set}
@@ -64,6 +70,10 @@ namespace eval bench {
 	    ratio lambda.proc 1.05 -}
 	{{$c $x with a curried command} {{*}$prefix $x}
 	    ratio curry 1.1 -}
+	{{morvane::vector sort $v ?option ...?} {lsort ?option ...? $l}
+	    ratio vector.sort 1.1 all}
+	{{morvane::vector search $v ?option ...? $x} {lsearch ?option ...? $l $x}
+	    ratio {vector.search vector.search.sorted} 1.1 all}
 	{{memory per element, vector of 1,000,000} {list}
 	    memory mem.vector 1.05 -}
     }

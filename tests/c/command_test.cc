@@ -154,13 +154,14 @@ TEST_F(CommandTest, FreeStandingCommandRecord)
     EXPECT_EQ(cmdPtr->refCount, 1);
     EXPECT_EQ(cmdPtr->cmdEpoch, 1);
     EXPECT_EQ(cmdPtr->compileProc, nullptr);
-    EXPECT_EQ(cmdPtr->objClientData, &calls);
+    EXPECT_TRUE(MorvaneCommandRuns(cmdPtr, proc));
     EXPECT_EQ(cmdPtr->proc, MORVANE_OBJ_COMMAND_STRING_PROC);
     EXPECT_EQ(cmdPtr->deleteProc, nullptr);
     /* "info frame" reads the client data as frame information. */
     ASSERT_NE(cmdPtr->clientData, nullptr);
     EXPECT_EQ(static_cast<ExtraFrameInfo *>(cmdPtr->clientData)->length, 0);
-    cmdPtr->objProc(cmdPtr->objClientData, interp, 0, nullptr);
+    morvane::RecordObjProc(cmdPtr)(morvane::RecordObjData(cmdPtr), interp, 0,
+	    nullptr);
     EXPECT_EQ(calls, 1);
     cmdPtr->refCount++;
     Morvane_ReleaseCommandRecord(token);

@@ -247,7 +247,7 @@ TEST_F(ContainerSequence, IteratorReadsAndSteps)
     EXPECT_EQ(std::string(Tcl_GetString(first)), "2147483646");
     ops->forwardProc(it, 2);
     EXPECT_EQ(std::string(Tcl_GetString(Hold(ops->readProc(it)))),
-	    "-2147483648");
+	    "2147483648");
     ops->previousProc(it);
     ops->backwardProc(it, 1);
     EXPECT_EQ(std::string(Tcl_GetString(Hold(ops->indexProc(it)))), "0");

@@ -216,6 +216,28 @@ RunModel(Tcl_Interp *interp, int keyCount, int steps,
 	    node = MapNextNode(&cursor);
 	}
 	ASSERT_EQ(node, nullptr);
+
+	/* The walk back, and the step's key's neighbours on either side. */
+	node = MapLastNode(mapPtr);
+	for (auto it = model.rbegin(); it != model.rend(); ++it) {
+	    ASSERT_NE(node, nullptr);
+	    ASSERT_EQ(StringOf(node->key), it->first) << "step " << step;
+	    node = MapPredecessor(node);
+	}
+	ASSERT_EQ(node, nullptr);
+	Morvane_MapNode *after, *before;
+	ASSERT_EQ(MapNeighbourNode(interp, mapPtr, keyObj, true, &after),
+		TCL_OK);
+	ASSERT_EQ(MapNeighbourNode(interp, mapPtr, keyObj, false, &before),
+		TCL_OK);
+	auto upper = model.upper_bound(key);
+	auto lower = model.lower_bound(key);
+	ASSERT_EQ(after ? StringOf(after->key) : "<none>",
+		upper == model.end() ? "<none>" : upper->first) << "step "
+		<< step;
+	ASSERT_EQ(before ? StringOf(before->key) : "<none>",
+		lower == model.begin() ? "<none>" : std::prev(lower)->first)
+		<< "step " << step;
     }
 }
 
@@ -452,6 +474,39 @@ TEST_F(MapTest, RemovalDuringAWalkMovesTheIteratorOn)
     EXPECT_FALSE(first->interfacePtr->equalProc(first, second) == 0);
     first->interfacePtr->freeProc(first);
     second->interfacePtr->freeProc(second);
+    EXPECT_EQ(mapPtr->iterators, nullptr);
+}
+
+TEST_F(MapTest, ARemovalMovesEachIteratorOnInItsOwnDirection)
+{
+    ObjRef mapObj(Morvane_NewMapObj());
+    for (const char *key : {"a", "b", "c", "d", "e"}) {
+	Set(mapObj, key, key);
+    }
+    Morvane_Map *mapPtr = Record(mapObj);
+    Morvane_Iterator *up = MapBeginIterator(mapPtr, false);
+    Morvane_Iterator *down = MapBeginIterator(mapPtr, true);
+    EXPECT_EQ(mapPtr->iterCount, 2);
+    up->interfacePtr->nextProc(up);		/* a -> b */
+    up->interfacePtr->nextProc(up);		/* b -> c */
+    down->interfacePtr->nextProc(down);		/* e -> d */
+    down->interfacePtr->nextProc(down);		/* d -> c */
+    MapRemoveNode(interp, mapPtr, MapFindNode(interp, mapPtr, ObjRef("c")));
+    MapRemoveNode(interp, mapPtr, MapFindNode(interp, mapPtr, ObjRef("b")));
+    EXPECT_TRUE(CheckTree(mapPtr).empty());
+    std::string seen;
+    for (Morvane_Iterator *it : {up, down}) {
+	it->interfacePtr->nextProc(it);
+	while (!it->interfacePtr->equalProc(it, nullptr)) {
+	    seen += StringOf(it->interfacePtr->indexProc(it));
+	    it->interfacePtr->nextProc(it);
+	}
+	seen += "|";
+    }
+    EXPECT_EQ(seen, "de|a|");
+    up->interfacePtr->freeProc(up);
+    down->interfacePtr->freeProc(down);
+    EXPECT_EQ(mapPtr->iterCount, 0);
     EXPECT_EQ(mapPtr->iterators, nullptr);
 }
 

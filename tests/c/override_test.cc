@@ -50,9 +50,9 @@ TEST_F(OverrideTest, PlainCommandRecordIsTakenOverAndPutBack)
     EXPECT_EQ(cmdPtr->nsPtr, before.nsPtr);
     EXPECT_GT(cmdPtr->cmdEpoch, before.cmdEpoch);
     EXPECT_EQ(cmdPtr->compileProc, nullptr);
-    EXPECT_EQ(cmdPtr->nreProc, nullptr);
-    EXPECT_EQ(cmdPtr->objProc, Morvane_OverrideObjProc);
-    EXPECT_EQ(cmdPtr->objClientData, overridePtr);
+    EXPECT_EQ(morvane::RecordNreProc(cmdPtr), nullptr);
+    EXPECT_EQ(morvane::RecordObjProc(cmdPtr), Morvane_OverrideObjProc);
+    EXPECT_EQ(morvane::RecordObjData(cmdPtr), overridePtr);
     EXPECT_EQ(cmdPtr->deleteProc, Morvane_OverrideObjDeleteProc);
     EXPECT_EQ(cmdPtr->deleteData, overridePtr);
     EXPECT_EQ(cmdPtr->proc, MORVANE_OBJ_COMMAND_STRING_PROC);
@@ -62,9 +62,9 @@ TEST_F(OverrideTest, PlainCommandRecordIsTakenOverAndPutBack)
     EXPECT_EQ(cmdPtr->nsPtr, before.nsPtr);
     EXPECT_GT(cmdPtr->cmdEpoch, before.cmdEpoch + 1);
     EXPECT_EQ(cmdPtr->compileProc, before.compileProc);
-    EXPECT_EQ(cmdPtr->objProc, before.objProc);
-    EXPECT_EQ(cmdPtr->objClientData, before.objClientData);
-    EXPECT_EQ(cmdPtr->nreProc, before.nreProc);
+    EXPECT_EQ(morvane::RecordObjProc(cmdPtr), morvane::RecordObjProc(&before));
+    EXPECT_EQ(morvane::RecordObjData(cmdPtr), morvane::RecordObjData(&before));
+    EXPECT_EQ(morvane::RecordNreProc(cmdPtr), morvane::RecordNreProc(&before));
     EXPECT_EQ(cmdPtr->proc, before.proc);
     EXPECT_EQ(cmdPtr->clientData, before.clientData);
     EXPECT_EQ(cmdPtr->deleteProc, before.deleteProc);
@@ -77,20 +77,20 @@ TEST_F(OverrideTest, ProcedureKeepsItsClientDataAndDeleteProcedure)
 {
     Command *cmdPtr = Find("::target");
     Command before = *cmdPtr;
-    ASSERT_NE(before.nreProc, nullptr);
+    ASSERT_NE(morvane::RecordNreProc(&before), nullptr);
 
     ASSERT_NE(Eval("set o [morvane::override command target by]"), "");
-    EXPECT_EQ(cmdPtr->objClientData, before.objClientData);
+    EXPECT_EQ(morvane::RecordObjData(cmdPtr), morvane::RecordObjData(&before));
     EXPECT_EQ(cmdPtr->deleteProc, before.deleteProc);
     EXPECT_EQ(cmdPtr->deleteData, before.deleteData);
-    EXPECT_EQ(cmdPtr->nreProc, nullptr);
-    EXPECT_NE(cmdPtr->objProc, before.objProc);
+    EXPECT_EQ(morvane::RecordNreProc(cmdPtr), nullptr);
+    EXPECT_NE(morvane::RecordObjProc(cmdPtr), morvane::RecordObjProc(&before));
     EXPECT_NE(cmdPtr->tracePtr, nullptr);
     EXPECT_EQ(Eval("target"), "by");
 
     ASSERT_EQ(Eval("morvane::override restore target"), "");
-    EXPECT_EQ(cmdPtr->objProc, before.objProc);
-    EXPECT_EQ(cmdPtr->nreProc, before.nreProc);
+    EXPECT_EQ(morvane::RecordObjProc(cmdPtr), morvane::RecordObjProc(&before));
+    EXPECT_EQ(morvane::RecordNreProc(cmdPtr), morvane::RecordNreProc(&before));
     EXPECT_EQ(cmdPtr->tracePtr, nullptr);
     EXPECT_EQ(Eval("target"), "target");
 }

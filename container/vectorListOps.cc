@@ -1,0 +1,268 @@
+/*
+ * vectorListOps.cc --
+ *
+ *	vector sort and vector search: Tcl's own lsort and lsearch run on a
+ *	list that shares the vector's elements (no copy), so that both have
+ *	exactly the options, order and errors of the core commands. A sort
+ *	then puts the sorted elements back into the vector.
+ */
+
+#include "vectorListOps.h"
+#include "objRef.h"
+#include "core/valueRep.h"
+
+#include <vector>
+
+namespace {
+
+using morvane::Call;
+using morvane::ObjRef;
+
+/*
+ * A private value on the vector's record, holding it while a script runs
+ * (an lsort -command may change or drop every other value of it).
+ */
+Tcl_Obj *
+HoldRecord(Tcl_Obj *vectorObj)
+{
+    Morvane_Vector *vectorPtr = MorvaneVectorOf(vectorObj);
+    vectorPtr->refCount++;
+    return morvane::NewValueOf(&morvaneVectorObjType.objType, vectorPtr);
+}
+
+/* The core commands the sub-commands run. */
+enum CoreCommand { LSORT, LSEARCH, CORE_COMMANDS };
+
+const char *const coreNames[CORE_COMMANDS] = {"::lsort", "::lsearch"};
+
+/*
+ * Per interpreter, the names of the core commands as values, which keep
+ * their resolution from one call to the next (Tcl resolves them again
+ * when commands are renamed or made).
+ */
+struct CoreNames {
+    Tcl_Obj *names[CORE_COMMANDS];
+};
+
+int coreNamesSlot;
+
+void
+CoreNamesDeleted(ClientData clientData, Tcl_Interp *)
+{
+    CoreNames *namesPtr = static_cast<CoreNames *>(clientData);
+    if (namesPtr == nullptr) {
+	return;
+    }
+    for (Tcl_Obj *nameObj : namesPtr->names) {
+	Tcl_DecrRefCount(nameObj);
+    }
+    delete namesPtr;
+}
+
+Tcl_Obj *
+CoreName(Tcl_Interp *interp, CoreCommand which)
+{
+    CoreNames *namesPtr = static_cast<CoreNames *>(
+	    Morvane_GetInterpData(interp, coreNamesSlot));
+    if (namesPtr == nullptr) {
+	namesPtr = new CoreNames;
+	for (int i = 0; i < CORE_COMMANDS; i++) {
+	    namesPtr->names[i] = Tcl_NewStringObj(coreNames[i], -1);
+	    Tcl_IncrRefCount(namesPtr->names[i]);
+	}
+	Morvane_SetInterpData(interp, coreNamesSlot, namesPtr);
+    }
+    return namesPtr->names[which];
+}
+
+/*
+ * The words of a call: the command's name (set by RunCore), then the
+ * arguments. Short calls, the most, need no allocation.
+ */
+class Words {
+public:
+    Words() { words_[0] = nullptr; }
+    void Add(Tcl_Obj *wordPtr) {
+	if (count_ == kFew && many_.empty()) {
+	    many_.assign(words_, words_ + kFew);
+	}
+	if (many_.empty()) {
+	    words_[count_] = wordPtr;
+	} else {
+	    many_.push_back(wordPtr);
+	}
+	count_++;
+    }
+    void Add(int objc, Tcl_Obj *const objv[]) {
+	for (int i = 0; i < objc; i++) {
+	    Add(objv[i]);
+	}
+    }
+    Tcl_Obj **Data() { return many_.empty() ? words_ : many_.data(); }
+    int Count() const { return count_; }
+
+private:
+    static constexpr int kFew = 8;
+    Tcl_Obj *words_[kFew];
+    std::vector<Tcl_Obj *> many_;
+    int count_ = 1;
+};
+
+/*
+ * Runs the interpreter's core command with the words, called as the
+ * command that runs it is called: in the caller's frame, the error trace
+ * that of the vector command (whose words are short, where the list is
+ * not). Every word is counted for the call and released after it.
+ */
+int
+RunCore(Tcl_Interp *interp, CoreCommand which, Words &words)
+{
+    Tcl_Obj **objv = words.Data();
+    objv[0] = CoreName(interp, which);
+    for (int i = 0; i < words.Count(); i++) {
+	Tcl_IncrRefCount(objv[i]);
+    }
+    Tcl_Command command = Tcl_GetCommandFromObj(interp, objv[0]);
+    Tcl_CmdInfo info;
+    int code = TCL_ERROR;
+    if (command && Tcl_GetCommandInfoFromToken(command, &info)) {
+	Tcl_ResetResult(interp);
+	code = info.objProc(info.objClientData, interp, words.Count(), objv);
+    } else {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		"invalid command name \"%s\"", coreNames[which]));
+    }
+    for (int i = 0; i < words.Count(); i++) {
+	Tcl_DecrRefCount(objv[i]);
+    }
+    return code;
+}
+
+/*
+ * lsort's options but -indices, which has no meaning for a sort in
+ * place; each option that takes a value says so.
+ */
+struct SortOption {
+    const char *name;
+    bool takesValue;
+};
+
+const SortOption sortOptions[] = {
+    {"-ascii", false},
+    {"-command", true},
+    {"-decreasing", false},
+    {"-dictionary", false},
+    {"-increasing", false},
+    {"-index", true},
+    {"-integer", false},
+    {"-nocase", false},
+    {"-real", false},
+    {"-stride", true},
+    {"-unique", false},
+    {nullptr, false},
+};
+
+/*
+ * Reads the options from word `first` on into words, each option spelled
+ * out (lsort would find a prefix such as -ind ambiguous with -indices)
+ * and each value as given. A value missing at the end is left for lsort
+ * to report.
+ */
+bool
+SortWords(const Call &call, int first, Words &words)
+{
+    for (int i = first; i < call.objc; i++) {
+	int index;
+	if (Tcl_GetIndexFromObjStruct(call.interp, call.objv[i], sortOptions,
+		sizeof(SortOption), "option", 0, &index) != TCL_OK) {
+	    return false;
+	}
+	words.Add(Tcl_NewStringObj(sortOptions[index].name, -1));
+	if (sortOptions[index].takesValue && i + 1 < call.objc) {
+	    words.Add(call.objv[++i]);
+	}
+    }
+    return true;
+}
+
+/* Frees the words of a call that never ran. */
+void
+DropWords(Words &words)
+{
+    for (int i = 1; i < words.Count(); i++) {
+	Tcl_IncrRefCount(words.Data()[i]);
+	Tcl_DecrRefCount(words.Data()[i]);
+    }
+}
+
+} // namespace
+
+void
+MorvaneVectorListOpsInit()
+{
+    coreNamesSlot = Morvane_CreateInterpDataSlot(nullptr, CoreNamesDeleted);
+}
+
+/* sort <vector> ?<option> ...?: lsort's order, in place. */
+int
+MorvaneVectorSort(const Call &call)
+{
+    if (call.objc < 3) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<vector> ?<option> ...?");
+	return TCL_ERROR;
+    }
+    if (!MorvaneGetVector(call.interp, call.objv[2])) {
+	return TCL_ERROR;
+    }
+    Words words;
+    if (!SortWords(call, 3, words)) {
+	DropWords(words);
+	return TCL_ERROR;
+    }
+    ObjRef held(HoldRecord(call.objv[2]));
+    Morvane_Vector *vectorPtr = MorvaneVectorOf(held.Get());
+    ObjRef listRef(MorvaneVectorShare(vectorPtr));
+    words.Add(listRef.Get());
+    if (RunCore(call.interp, LSORT, words) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    /*
+     * The sorted list holds its elements; the vector's block is its own
+     * again once the shared list goes, and takes them in one splice. What
+     * a -command script did to the vector meanwhile is replaced.
+     */
+    ObjRef sorted(Tcl_GetObjResult(call.interp));
+    listRef.Reset(nullptr);
+    Tcl_Size count;
+    Tcl_Obj **elements;
+    if (Tcl_ListObjGetElements(call.interp, sorted.Get(), &count, &elements)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_ResetResult(call.interp);
+    return Morvane_VectorObjReplace(call.interp, held.Get(), 0,
+	    vectorPtr->length, count, elements);
+}
+
+/*
+ * search <vector> ?<option> ...? <pattern>: lsearch's answer for the
+ * elements; every option of lsearch is read by lsearch itself.
+ */
+int
+MorvaneVectorSearch(const Call &call)
+{
+    if (call.objc < 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<vector> ?<option> ...? <pattern>");
+	return TCL_ERROR;
+    }
+    if (!MorvaneGetVector(call.interp, call.objv[2])) {
+	return TCL_ERROR;
+    }
+    Words words;
+    words.Add(call.objc - 4, call.objv + 3);
+    words.Add(MorvaneVectorShare(MorvaneVectorOf(call.objv[2])));
+    words.Add(call.objv[call.objc - 1]);
+    return RunCore(call.interp, LSEARCH, words);
+}
