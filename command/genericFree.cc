@@ -13,16 +13,56 @@
  *	error state as they were; an error goes to the interpreter's
  *	background error handler. An interpreter that is deleted, and a
  *	thread that ends, drop what is still queued for it without running.
+ *	Objects do not keep their interpreter: they hold a record of it that
+ *	its deletion empties.
  */
 
 #include "genericInt.h"
 
+/* The interpreter of objects with a free command, while it lives. */
+struct GenericInterp {
+    Tcl_Interp *interp;		/* NULL once the interpreter is deleted. */
+    int refCount;		/* The interpreter's data slot, and objects
+				 * and queued commands. */
+};
+
 namespace {
 
+int interpSlot = 0;
+
+void
+ReleaseInterp(GenericInterp *interpPtr)
+{
+    if (--interpPtr->refCount == 0) {
+	delete interpPtr;
+    }
+}
+
+/* Delete procedure of the slot: the interpreter is going. Called with NULL
+ * for an interpreter that never made an object with a free command. */
+void
+InterpDeleted(ClientData clientData, Tcl_Interp *)
+{
+    GenericInterp *interpPtr = static_cast<GenericInterp *>(clientData);
+    if (interpPtr == nullptr) {
+	return;
+    }
+    interpPtr->interp = nullptr;
+    ReleaseInterp(interpPtr);
+}
+
+/* The interpreter, when a script may still run in it. */
+Tcl_Interp *
+LiveInterp(GenericInterp *interpPtr)
+{
+    Tcl_Interp *interp = interpPtr->interp;
+    return interp && !Tcl_InterpDeleted(interp) ? interp : nullptr;
+}
+
 /* One free command waiting to run; the node holds one count on each word
- * and one Tcl_Preserve on the interpreter. */
+ * and on the interpreter's record. */
 struct PendingFree {
-    Tcl_Interp *interp;
+    GenericInterp *interpPtr;
     Tcl_Obj *commandPtr;
     Tcl_Obj *dataPtr;
     PendingFree *nextPtr;
@@ -45,7 +85,7 @@ DropPending(PendingFree *pendingPtr)
 {
     Tcl_DecrRefCount(pendingPtr->commandPtr);
     Tcl_DecrRefCount(pendingPtr->dataPtr);
-    Tcl_Release(pendingPtr->interp);
+    ReleaseInterp(pendingPtr->interpPtr);
     delete pendingPtr;
 }
 
@@ -65,9 +105,8 @@ TakeFirst()
 /* The free command, as a callback of the event loop runs: globally, its
  * errors reported in the background, the interpreter's state kept. */
 void
-RunFreeCommand(PendingFree *pendingPtr)
+RunFreeCommand(Tcl_Interp *interp, PendingFree *pendingPtr)
 {
-    Tcl_Interp *interp = pendingPtr->interp;
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
     Tcl_Obj *words[2] = {pendingPtr->commandPtr, pendingPtr->dataPtr};
     int code = Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL);
@@ -87,8 +126,9 @@ RunQueue(ClientData, Tcl_Interp *, int code)
     }
     queue.running = true;
     while (PendingFree *pendingPtr = TakeFirst()) {
-	if (!queue.ended && !Tcl_InterpDeleted(pendingPtr->interp)) {
-	    RunFreeCommand(pendingPtr);
+	Tcl_Interp *interp = LiveInterp(pendingPtr->interpPtr);
+	if (!queue.ended && interp) {
+	    RunFreeCommand(interp, pendingPtr);
 	}
 	DropPending(pendingPtr);
     }
@@ -113,12 +153,31 @@ EndQueue(ClientData)
 } // namespace
 
 void
-MorvaneQueueGenericFree(Tcl_Interp *interp, Tcl_Obj *commandPtr,
+MorvaneInitGenericFree()
+{
+    interpSlot = Morvane_CreateInterpDataSlot(nullptr, InterpDeleted);
+}
+
+GenericInterp *
+MorvaneGenericInterp(Tcl_Interp *interp)
+{
+    GenericInterp *interpPtr = static_cast<GenericInterp *>(
+	    Morvane_GetInterpData(interp, interpSlot));
+    if (interpPtr == nullptr) {
+	interpPtr = new GenericInterp{interp, 1};
+	Morvane_SetInterpData(interp, interpSlot, interpPtr);
+    }
+    interpPtr->refCount++;
+    return interpPtr;
+}
+
+void
+MorvaneQueueGenericFree(GenericInterp *interpPtr, Tcl_Obj *commandPtr,
 	Tcl_Obj *dataPtr)
 {
-    PendingFree *pendingPtr = new PendingFree{interp, commandPtr, dataPtr,
+    PendingFree *pendingPtr = new PendingFree{interpPtr, commandPtr, dataPtr,
 	    nullptr};
-    if (queue.ended || Tcl_InterpDeleted(interp)) {
+    if (queue.ended || LiveInterp(interpPtr) == nullptr) {
 	DropPending(pendingPtr);
 	return;
     }

@@ -27,8 +27,8 @@ struct GenericObject {
     Tcl_Obj *data;		/* First argument of every command; counted. */
     Tcl_Obj *freeCommand;	/* Run with the data when the record is
 				 * released; counted. NULL for none. */
-    Tcl_Interp *interp;		/* Where the free command runs; preserved
-				 * while there is one. */
+    struct GenericInterp *interpPtr; /* Where the free command runs; one
+				 * count held while there is one. */
 };
 
 /* The core's slot 26 is a macro for the bound table outside the core. */
@@ -45,11 +45,15 @@ Tcl_Obj *MorvaneNewGenericObj(Tcl_Interp *interp, Tcl_Obj *dataPtr,
 	Tcl_Obj *freeCommandPtr);
 
 /*
- * Queues the free command of a released object to run soon in the
- * interpreter (genericFree.cc); takes over the counts on both words and
- * the interpreter's preservation.
+ * The free commands (genericFree.cc). An interpreter is named by a counted
+ * record that forgets it when it is deleted, so that an object may outlive
+ * its interpreter without keeping it. MorvaneQueueGenericFree queues the
+ * free command of a released object to run soon in the interpreter, taking
+ * over the counts on both words and on the record.
  */
-void MorvaneQueueGenericFree(Tcl_Interp *interp, Tcl_Obj *commandPtr,
+void MorvaneInitGenericFree();
+GenericInterp *MorvaneGenericInterp(Tcl_Interp *interp);
+void MorvaneQueueGenericFree(GenericInterp *interpPtr, Tcl_Obj *commandPtr,
 	Tcl_Obj *dataPtr);
 GenericObject *MorvaneGetGenericFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr);
 void MorvaneGenericUnsupported(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot);

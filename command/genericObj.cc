@@ -56,7 +56,7 @@ ReleaseGeneric(GenericObject *recordPtr)
     Morvane_FreeSlotArray(&recordPtr->interfaces);
     Morvane_FreeOpaqueObject(&recordPtr->opaque);
     if (recordPtr->freeCommand) {
-	MorvaneQueueGenericFree(recordPtr->interp, recordPtr->freeCommand,
+	MorvaneQueueGenericFree(recordPtr->interpPtr, recordPtr->freeCommand,
 		recordPtr->data);
     } else {
 	Tcl_DecrRefCount(recordPtr->data);
@@ -161,14 +161,13 @@ MorvaneNewGenericObj(Tcl_Interp *interp, Tcl_Obj *dataPtr,
     recordPtr->data = dataPtr;
     Tcl_IncrRefCount(dataPtr);
     recordPtr->freeCommand = nullptr;
-    recordPtr->interp = nullptr;
+    recordPtr->interpPtr = nullptr;
     Tcl_Size length;
     Tcl_GetStringFromObj(freeCommandPtr, &length);
     if (length > 0) {
 	recordPtr->freeCommand = freeCommandPtr;
 	Tcl_IncrRefCount(freeCommandPtr);
-	recordPtr->interp = interp;
-	Tcl_Preserve(interp);
+	recordPtr->interpPtr = MorvaneGenericInterp(interp);
     }
 
     Tcl_Obj *objPtr = Tcl_NewObj();

@@ -176,6 +176,7 @@ Morvanegeneric_Init(Tcl_Interp *interp)
     }
     processOnce.Run([] {
 	MorvaneInitGenericObjType();
+	MorvaneInitGenericFree();
 	/* Threads that call it have loaded this package first. */
 	__atomic_store_n(&const_cast<Morvane_CoreStubs *>(morvaneStubsPtr)
 		->morvane_InvokeGenericObjInterface,
