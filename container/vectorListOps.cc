@@ -36,43 +36,84 @@ enum CoreCommand { LSORT, LSEARCH, CORE_COMMANDS };
 const char *const coreNames[CORE_COMMANDS] = {"::lsort", "::lsearch"};
 
 /*
- * Per interpreter, the names of the core commands as values, which keep
- * their resolution from one call to the next (Tcl resolves them again
- * when commands are renamed or made).
+ * lsort's options but -indices, which has no meaning for a sort in
+ * place; each option that takes a value says so.
  */
-struct CoreNames {
-    Tcl_Obj *names[CORE_COMMANDS];
+struct SortOption {
+    const char *name;
+    bool takesValue;
 };
 
-int coreNamesSlot;
+const SortOption sortOptions[] = {
+    {"-ascii", false},
+    {"-command", true},
+    {"-decreasing", false},
+    {"-dictionary", false},
+    {"-increasing", false},
+    {"-index", true},
+    {"-integer", false},
+    {"-nocase", false},
+    {"-real", false},
+    {"-stride", true},
+    {"-unique", false},
+    {nullptr, false},
+};
+
+constexpr int kSortOptions = sizeof(sortOptions) / sizeof(sortOptions[0]) - 1;
+
+/*
+ * Per interpreter, the words the sub-commands give the core commands, as
+ * values kept from one call to the next: the command names keep their
+ * resolution (Tcl resolves them again when commands are renamed or
+ * made), the option words the answer of lsort's own lookup of them.
+ */
+struct CoreWords {
+    Tcl_Obj *names[CORE_COMMANDS];
+    Tcl_Obj *sortOptions[kSortOptions];
+};
+
+int coreWordsSlot;
 
 void
-CoreNamesDeleted(ClientData clientData, Tcl_Interp *)
+CoreWordsDeleted(ClientData clientData, Tcl_Interp *)
 {
-    CoreNames *namesPtr = static_cast<CoreNames *>(clientData);
-    if (namesPtr == nullptr) {
+    CoreWords *wordsPtr = static_cast<CoreWords *>(clientData);
+    if (wordsPtr == nullptr) {
 	return;
     }
-    for (Tcl_Obj *nameObj : namesPtr->names) {
-	Tcl_DecrRefCount(nameObj);
+    for (Tcl_Obj *wordPtr : wordsPtr->names) {
+	Tcl_DecrRefCount(wordPtr);
     }
-    delete namesPtr;
+    for (Tcl_Obj *wordPtr : wordsPtr->sortOptions) {
+	Tcl_DecrRefCount(wordPtr);
+    }
+    delete wordsPtr;
 }
 
-Tcl_Obj *
-CoreName(Tcl_Interp *interp, CoreCommand which)
+inline Tcl_Obj *
+KeptWord(const char *text)
 {
-    CoreNames *namesPtr = static_cast<CoreNames *>(
-	    Morvane_GetInterpData(interp, coreNamesSlot));
-    if (namesPtr == nullptr) {
-	namesPtr = new CoreNames;
+    Tcl_Obj *wordPtr = Tcl_NewStringObj(text, -1);
+    Tcl_IncrRefCount(wordPtr);
+    return wordPtr;
+}
+
+CoreWords *
+CoreWordsOf(Tcl_Interp *interp)
+{
+    CoreWords *wordsPtr = static_cast<CoreWords *>(
+	    Morvane_GetInterpData(interp, coreWordsSlot));
+    if (wordsPtr == nullptr) {
+	wordsPtr = new CoreWords;
 	for (int i = 0; i < CORE_COMMANDS; i++) {
-	    namesPtr->names[i] = Tcl_NewStringObj(coreNames[i], -1);
-	    Tcl_IncrRefCount(namesPtr->names[i]);
+	    wordsPtr->names[i] = KeptWord(coreNames[i]);
 	}
-	Morvane_SetInterpData(interp, coreNamesSlot, namesPtr);
+	for (int i = 0; i < kSortOptions; i++) {
+	    wordsPtr->sortOptions[i] = KeptWord(sortOptions[i].name);
+	}
+	Morvane_SetInterpData(interp, coreWordsSlot, wordsPtr);
     }
-    return namesPtr->names[which];
+    return wordsPtr;
 }
 
 /*
@@ -118,7 +159,7 @@ int
 RunCore(Tcl_Interp *interp, CoreCommand which, Words &words)
 {
     Tcl_Obj **objv = words.Data();
-    objv[0] = CoreName(interp, which);
+    objv[0] = CoreWordsOf(interp)->names[which];
     for (int i = 0; i < words.Count(); i++) {
 	Tcl_IncrRefCount(objv[i]);
     }
@@ -139,45 +180,23 @@ RunCore(Tcl_Interp *interp, CoreCommand which, Words &words)
 }
 
 /*
- * lsort's options but -indices, which has no meaning for a sort in
- * place; each option that takes a value says so.
- */
-struct SortOption {
-    const char *name;
-    bool takesValue;
-};
-
-const SortOption sortOptions[] = {
-    {"-ascii", false},
-    {"-command", true},
-    {"-decreasing", false},
-    {"-dictionary", false},
-    {"-increasing", false},
-    {"-index", true},
-    {"-integer", false},
-    {"-nocase", false},
-    {"-real", false},
-    {"-stride", true},
-    {"-unique", false},
-    {nullptr, false},
-};
-
-/*
  * Reads the options from word `first` on into words, each option spelled
  * out (lsort would find a prefix such as -ind ambiguous with -indices)
- * and each value as given. A value missing at the end is left for lsort
+ * and each value as given: the user's words keep the answer of this
+ * lookup, the words given to lsort that of lsort's. A value missing at the end is left for lsort
  * to report.
  */
 bool
 SortWords(const Call &call, int first, Words &words)
 {
+    Tcl_Obj *const *optionWords = CoreWordsOf(call.interp)->sortOptions;
     for (int i = first; i < call.objc; i++) {
 	int index;
 	if (Tcl_GetIndexFromObjStruct(call.interp, call.objv[i], sortOptions,
 		sizeof(SortOption), "option", 0, &index) != TCL_OK) {
 	    return false;
 	}
-	words.Add(Tcl_NewStringObj(sortOptions[index].name, -1));
+	words.Add(optionWords[index]);
 	if (sortOptions[index].takesValue && i + 1 < call.objc) {
 	    words.Add(call.objv[++i]);
 	}
@@ -185,22 +204,12 @@ SortWords(const Call &call, int first, Words &words)
     return true;
 }
 
-/* Frees the words of a call that never ran. */
-void
-DropWords(Words &words)
-{
-    for (int i = 1; i < words.Count(); i++) {
-	Tcl_IncrRefCount(words.Data()[i]);
-	Tcl_DecrRefCount(words.Data()[i]);
-    }
-}
-
 } // namespace
 
 void
 MorvaneVectorListOpsInit()
 {
-    coreNamesSlot = Morvane_CreateInterpDataSlot(nullptr, CoreNamesDeleted);
+    coreWordsSlot = Morvane_CreateInterpDataSlot(nullptr, CoreWordsDeleted);
 }
 
 /* sort <vector> ?<option> ...?: lsort's order, in place. */
@@ -217,7 +226,6 @@ MorvaneVectorSort(const Call &call)
     }
     Words words;
     if (!SortWords(call, 3, words)) {
-	DropWords(words);
 	return TCL_ERROR;
     }
     ObjRef held(HoldRecord(call.objv[2]));
