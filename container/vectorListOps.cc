@@ -232,8 +232,9 @@ MorvaneVectorSort(const Call &call)
     Morvane_Vector *vectorPtr = MorvaneVectorOf(held.Get());
     ObjRef listRef(MorvaneVectorShare(vectorPtr));
     words.Add(listRef.Get());
-    if (RunCore(call.interp, LSORT, words) != TCL_OK) {
-	return TCL_ERROR;
+    int code = RunCore(call.interp, LSORT, words);
+    if (code != TCL_OK) {
+	return code;
     }
     /*
      * The sorted list holds its elements; the vector's block is its own
