@@ -118,33 +118,25 @@ CoreWordsOf(Tcl_Interp *interp)
 
 /*
  * The words of a call: the command's name (set by RunCore), then the
- * arguments. Short calls, the most, need no allocation.
+ * arguments, at most `capacity` in all. Short calls, the most, need no
+ * allocation.
  */
 class Words {
 public:
-    Words() { words_[0] = nullptr; }
-    void Add(Tcl_Obj *wordPtr) {
-	if (count_ == kFew && many_.empty()) {
-	    many_.assign(words_, words_ + kFew);
-	}
-	if (many_.empty()) {
-	    words_[count_] = wordPtr;
-	} else {
-	    many_.push_back(wordPtr);
-	}
-	count_++;
-    }
+    explicit Words(int capacity)
+	    : many_(capacity > kFew ? static_cast<size_t>(capacity) : 0) {}
+    void Add(Tcl_Obj *wordPtr) { Data()[count_++] = wordPtr; }
     void Add(int objc, Tcl_Obj *const objv[]) {
 	for (int i = 0; i < objc; i++) {
 	    Add(objv[i]);
 	}
     }
-    Tcl_Obj **Data() { return many_.empty() ? words_ : many_.data(); }
+    Tcl_Obj **Data() { return many_.empty() ? few_ : many_.data(); }
     int Count() const { return count_; }
 
 private:
     static constexpr int kFew = 8;
-    Tcl_Obj *words_[kFew];
+    Tcl_Obj *few_[kFew] = {};
     std::vector<Tcl_Obj *> many_;
     int count_ = 1;
 };
@@ -183,8 +175,8 @@ RunCore(Tcl_Interp *interp, CoreCommand which, Words &words)
  * Reads the options from word `first` on into words, each option spelled
  * out (lsort would find a prefix such as -ind ambiguous with -indices)
  * and each value as given: the user's words keep the answer of this
- * lookup, the words given to lsort that of lsort's. A value missing at the end is left for lsort
- * to report.
+ * lookup, the words given to lsort that of lsort's. A value missing at
+ * the end is left for lsort to report.
  */
 bool
 SortWords(const Call &call, int first, Words &words)
@@ -224,7 +216,7 @@ MorvaneVectorSort(const Call &call)
     if (!MorvaneGetVector(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Words words;
+    Words words(call.objc);	/* lsort, the options, the list */
     if (!SortWords(call, 3, words)) {
 	return TCL_ERROR;
     }
@@ -269,7 +261,7 @@ MorvaneVectorSearch(const Call &call)
     if (!MorvaneGetVector(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Words words;
+    Words words(call.objc);	/* lsearch, the options, list, pattern */
     words.Add(call.objc - 4, call.objv + 3);
     words.Add(MorvaneVectorShare(MorvaneVectorOf(call.objv[2])));
     words.Add(call.objv[call.objc - 1]);
