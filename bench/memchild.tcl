@@ -1,6 +1,6 @@
 # Builds one container of n elements and prints, in bytes, the resident
 # size before and after and the high-water marks before and after:
-#     tclsh memchild.tcl vector|vector-contents|list|map|hash|dict n
+#     tclsh memchild.tcl vector|vector-contents|list|map|hash|dict|records|list-records n
 # Run by bench/run.tcl, one process per container, so that each figure
 # starts from a fresh heap.
 
@@ -58,6 +58,25 @@ proc build {kind n} {
 		morvane::setx $c k$i $i
 	    }
 	}
+	records - list-records {
+	    # Records of 4 fields: a vector of structures, a list of lists.
+	    if {$kind eq "records"} {
+		morvane::struct define memRecord {name age score city}
+		set c [morvane::vector create]
+	    } else {
+		set c {}
+	    }
+	    set before [memory]
+	    for {set i 0} {$i < $n} {incr i} {
+		set fields [list r$i [expr {$i % 90}] [expr {$i * 3}] c[expr {$i % 50}]]
+		if {$kind eq "records"} {
+		    morvane::vector append $c [morvane::struct create memRecord $fields]
+		} else {
+		    lappend c $fields
+		}
+	    }
+	    unset fields
+	}
 	series-walk {
 	    # The walk itself is measured: its peak against a list of the
 	    # same n elements.
@@ -80,5 +99,6 @@ switch -- $kind {
     map {package require Morvane::Map}
     hash {package require Morvane::Hash}
     series-walk {package require Morvane::Container; package require Morvane::Sequence}
+    records {package require Morvane::Vector; package require Morvane::Structure}
 }
 puts [build $kind $n]

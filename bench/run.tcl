@@ -11,7 +11,7 @@
 namespace eval bench {
     variable dir [file dirname [file normalize [info script]]]
 }
-foreach file {measure pairs memory targets report} {
+foreach file {measure pairs workloads memory targets report} {
     source [file join $bench::dir lib $file.tcl]
 }
 

@@ -93,6 +93,14 @@ public:
 		return TCL_ERROR;
 	    }
 	}
+	/* Many pairs into an empty map: one sort, then the tree at once. */
+	if (mapPtr->count == 0 && mapPtr->iterCount == 0
+		&& elements_.size() >= 2 * kBulkPairs
+		&& MapBuildFromPairs(interp, mapPtr,
+			static_cast<Tcl_Size>(elements_.size()),
+			elements_.data()) == TCL_OK) {
+	    return TCL_OK;
+	}
 	for (size_t i = 0; i < elements_.size(); i += 2) {
 	    if (Morvane_MapObjSet(interp, mapObjPtr, elements_[i],
 		    elements_[i + 1]) != TCL_OK) {
@@ -103,6 +111,8 @@ public:
     }
 
 private:
+    /* From this many pairs on an empty map is built in one sort. */
+    static constexpr size_t kBulkPairs = 8;
     std::vector<Tcl_Obj *> elements_;
 };
 

@@ -213,6 +213,16 @@ Morvane_MapNode *MapPredecessor(Morvane_MapNode *node);
  */
 enum class MapListForm { Keys, KeysValues, Values, ValuesKeys };
 Tcl_Obj *MapList(Morvane_Map *mapPtr, MapListForm form);
+/*
+ * Fills an empty map with the pairs of objv (objc elements, even) in one
+ * sort by the map's order and a balanced tree built from the sorted run:
+ * O(n log n) comparisons and nodes laid out in key order. A later pair
+ * with an equal key replaces the value (the first key object stays), as
+ * storing the pairs one by one would. TCL_ERROR, nothing changed, when a
+ * key does not fit the order or a comparison fails.
+ */
+int MapBuildFromPairs(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
 Morvane_MapNode *MapCopyTree(Morvane_MapNode *node, Morvane_MapNode *parent);
 void MapFreeTree(Morvane_MapNode *node);
 Tcl_Obj *MapDumpTree(Morvane_MapNode *node);

@@ -12,8 +12,10 @@
 #include "collections/mapOrder.h"
 #include "collections/stringOrder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -910,6 +912,151 @@ MapCopyTree(Morvane_MapNode *node, Morvane_MapNode *parent)
     copy->red = node->red;
     copy->keyPrefix = node->keyPrefix;
     return copy;
+}
+
+namespace {
+
+/*
+ * Bulk building. Each pair becomes a provisional node holding one
+ * reference to its key and value; the provisional nodes are sorted
+ * (stably, so that equal keys keep their list order), runs of equal keys
+ * are folded into their first node with the last value, and the nodes
+ * are then allocated in key order and linked as a balanced tree.
+ */
+template <typename Order>
+int
+SortPairs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	std::vector<Morvane_MapNode> &store,
+	std::vector<Morvane_MapNode *> &sorted)
+{
+    store.resize(static_cast<size_t>(objc / 2));
+    for (size_t i = 0; i < store.size(); i++) {
+	Order order(interp, objv[2 * i]);
+	if (order.Ready() != TCL_OK) {
+	    store.resize(i);
+	    return TCL_ERROR;
+	}
+	Morvane_MapNode &node = store[i];
+	std::memset(&node, 0, sizeof node);
+	node.key = objv[2 * i];
+	node.value = objv[2 * i + 1];
+	Tcl_IncrRefCount(node.key);
+	Tcl_IncrRefCount(node.value);
+	node.keyPrefix = order.Prefix();
+    }
+    sorted.reserve(store.size());
+    for (Morvane_MapNode &node : store) {
+	sorted.push_back(&node);
+    }
+    bool failed = false;
+    auto compare = [&](const Morvane_MapNode *a, const Morvane_MapNode *b) {
+	int c = 0;
+	if constexpr (std::is_base_of_v<morvane::NumberOrder, Order>) {
+	    /* A number is its prefix word: nothing else to read. */
+	    c = a->keyPrefix == b->keyPrefix ? 0
+		    : (a->keyPrefix < b->keyPrefix ? -1 : 1);
+	} else if (!failed) {
+	    Order order(interp, a->key);
+	    failed = order.Compare(b, &c) != TCL_OK;
+	}
+	return c;
+    };
+    std::stable_sort(sorted.begin(), sorted.end(),
+	    [&](const Morvane_MapNode *a, const Morvane_MapNode *b) {
+		return compare(a, b) < 0;
+	    });
+    if (failed) {
+	return TCL_ERROR;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size(); i++) {
+	if (kept > 0 && compare(sorted[kept - 1], sorted[i]) == 0) {
+	    /* The first key object stays; the value is the last one. */
+	    std::swap(sorted[kept - 1]->value, sorted[i]->value);
+	} else {
+	    sorted[kept++] = sorted[i];
+	}
+    }
+    if (failed) {
+	return TCL_ERROR;
+    }
+    sorted.resize(kept);
+    return TCL_OK;
+}
+
+/*
+ * Links sorted[lo, hi) as a subtree of the given parent: the middle node
+ * at its top, so that every node's two subtrees differ in size by at most
+ * one and every level but the deepest is full. The nodes of the deepest
+ * level are red when it is not full (redDepth), and black paths are then
+ * the same length everywhere.
+ */
+Morvane_MapNode *
+LinkBalanced(Morvane_MapNode *const sorted[], size_t lo, size_t hi,
+	Morvane_MapNode *parent, int depth, int redDepth)
+{
+    if (lo >= hi) {
+	return nullptr;
+    }
+    size_t mid = lo + (hi - lo) / 2;
+    Morvane_MapNode *node = sorted[mid];
+    node->parent = parent;
+    node->red = depth == redDepth;
+    node->left = LinkBalanced(sorted, lo, mid, node, depth + 1, redDepth);
+    node->right = LinkBalanced(sorted, mid + 1, hi, node, depth + 1,
+	    redDepth);
+    return node;
+}
+
+} // namespace
+
+int
+MapBuildFromPairs(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    MAP_ASSERT(mapPtr->root == nullptr && (objc & 1) == 0);
+    std::vector<Morvane_MapNode> store;
+    std::vector<Morvane_MapNode *> sorted;
+    int code = WithKeyOrder(mapPtr, [&](auto tag) {
+	return SortPairs<typename decltype(tag)::Type>(interp, objc, objv,
+		store, sorted);
+    });
+    if (code != TCL_OK) {
+	for (Morvane_MapNode &node : store) {
+	    Tcl_DecrRefCount(node.key);
+	    Tcl_DecrRefCount(node.value);
+	}
+	return TCL_ERROR;
+    }
+    /* The folded nodes give up their references. */
+    std::vector<bool> kept(store.size());
+    for (Morvane_MapNode *node : sorted) {
+	kept[node - store.data()] = true;
+    }
+    for (size_t i = 0; i < store.size(); i++) {
+	if (!kept[i]) {
+	    Tcl_DecrRefCount(store[i].key);
+	    Tcl_DecrRefCount(store[i].value);
+	}
+    }
+    for (Morvane_MapNode *&node : sorted) {
+	Morvane_MapNode *own = reinterpret_cast<Morvane_MapNode *>(
+		Tcl_Alloc(sizeof(Morvane_MapNode)));
+	*own = *node;
+	node = own;
+    }
+    size_t count = sorted.size();
+    int redDepth = -1;
+    if ((count & (count + 1)) != 0) {
+	redDepth = 0;
+	while ((size_t(2) << redDepth) <= count) {
+	    redDepth++;
+	}
+    }
+    mapPtr->root = LinkBalanced(sorted.data(), 0, count, nullptr, 0,
+	    redDepth);
+    mapPtr->count = static_cast<int>(count);
+    return TCL_OK;
 }
 
 /* Releases a subtree: references first, then the children, then the node. */

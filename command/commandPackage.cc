@@ -84,6 +84,8 @@ InvokeCommandWord(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     int result;
     if (command) {
 	result = MorvaneCallCommand(command, interp, objc, objv);
+    } else if (Morvane_NameLeadsNowhere(interp, objv[0])) {
+	result = TCL_ERROR;
     } else {
 	WordArray words(objc + 1);
 	Tcl_Obj **wordv = words.get();

@@ -227,6 +227,9 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
     } else {
 	Tcl_Command command = Tcl_GetCommandFromObj(interp, commandPtr);
 	if (command == nullptr) {
+	    if (Morvane_NameLeadsNowhere(interp, commandPtr)) {
+		return TCL_ERROR;
+	    }
 	    command = Tcl_FindCommand(interp, "unknown", nullptr,
 		    TCL_GLOBAL_ONLY);
 	    if (command == nullptr) {

@@ -626,6 +626,44 @@ CompileWalk(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
     return TCL_OK;
 }
 
+/* The code a walk adds before foreach_start, and where its refill returns. */
+struct StartCode {
+    const Code &code;
+    int top;		/* The offset in it the refill jumps back to. */
+};
+
+/* The code after each chunk, with the offsets of its two jumps in it. */
+struct RefillCode {
+    const Code &code;
+    int outJump;	/* To the tail, when the walk is done. */
+    int topJump;	/* Back to the start's top, for the next chunk. */
+};
+
+/*
+ * Puts a walk's code into foreach's (or lmap's): the start before
+ * foreach_start, the refill before foreach_end, the tail after it, from
+ * the back, so that the places found stay where they are; then points the
+ * refill's jumps. The container word may end with a jump to its end (past
+ * the handlers of a break in a command substitution): it must reach the
+ * call that follows the word. A break lands on foreach_end, which moves on.
+ */
+void
+PlaceWalkCode(CompileEnv *envPtr, int first, const ForeachShape &shape,
+	StartCode start, RefillCode refill, const Code &tail)
+{
+    int step = shape.step;
+    InsertCode(envPtr, first, {step + 2, true}, tail);
+    InsertCode(envPtr, first, {step + 1, true}, refill.code);
+    InsertCode(envPtr, first, {shape.start, false}, start.code);
+    int refillAt = step + 1 + start.code.Size();
+    int outAt = step + 2 + start.code.Size() + refill.code.Size();
+    unsigned char *codeStart = envPtr->codeStart;
+    TclStoreInt4AtPtr(outAt - (refillAt + refill.outJump),
+	    codeStart + refillAt + refill.outJump + 1);
+    TclStoreInt4AtPtr(shape.start + start.top - (refillAt + refill.topJump),
+	    codeStart + refillAt + refill.topJump + 1);
+}
+
 /*
  * Makes foreach's code the loop's (see the top of the file): the start
  * call, the refill after each chunk and the pop of the walk at the end.
@@ -634,8 +672,6 @@ void
 InsertLoopWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
 	const WalkLiterals &literals, int depth)
 {
-    /* Inserted from the back, so that the places found stay where they are. */
-    int step = shape.step;
     Code tail;
     tail.Op(INST_POP);
     Code refill;
@@ -662,21 +698,8 @@ InsertLoopWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
     start.Op4(INST_REVERSE, 2);
     start.Op4(INST_LIST_INDEX_IMM, 1);
 
-    /*
-     * The container word may end with a jump to its end (past the handlers
-     * of a break in a command substitution): it must reach the call that
-     * follows the word. A break lands on foreach_end, which moves on.
-     */
-    InsertCode(envPtr, first, {step + 2, true}, tail);
-    InsertCode(envPtr, first, {step + 1, true}, refill);
-    InsertCode(envPtr, first, {shape.start, false}, start);
-    int refillAt = step + 1 + start.Size();
-    int outAt = step + 2 + start.Size() + refill.Size();
-    unsigned char *codeStart = envPtr->codeStart;
-    TclStoreInt4AtPtr(outAt - (refillAt + outJump),
-	    codeStart + refillAt + outJump + 1);
-    TclStoreInt4AtPtr(shape.start + top - (refillAt + topJump),
-	    codeStart + refillAt + topJump + 1);
+    PlaceWalkCode(envPtr, first, shape, {start, top}, {refill, outJump, topJump},
+	    tail);
 
     /* The walk sits under what foreach keeps on the stack. */
     if (envPtr->maxStackDepth < depth + 5) {
@@ -712,7 +735,6 @@ void
 InsertLmapWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
 	const WalkLiterals &literals, int depth)
 {
-    int step = shape.step;
     Code tail;
     tail.Op4(INST_REVERSE, 2);
     tail.Op(INST_POP);
@@ -748,17 +770,8 @@ InsertLmapWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
     start.Op4(INST_REVERSE, 2);
     start.Op4(INST_LIST_INDEX_IMM, 1);
 
-    /* As for the loop: the container word's jumps reach the start call. */
-    InsertCode(envPtr, first, {step + 2, true}, tail);
-    InsertCode(envPtr, first, {step + 1, true}, refill);
-    InsertCode(envPtr, first, {shape.start, false}, start);
-    int refillAt = step + 1 + start.Size();
-    int outAt = step + 2 + start.Size() + refill.Size();
-    unsigned char *codeStart = envPtr->codeStart;
-    TclStoreInt4AtPtr(outAt - (refillAt + outJump),
-	    codeStart + refillAt + outJump + 1);
-    TclStoreInt4AtPtr(shape.start + start.Size() - (refillAt + topJump),
-	    codeStart + refillAt + topJump + 1);
+    PlaceWalkCode(envPtr, first, shape, {start, start.Size()},
+	    {refill, outJump, topJump}, tail);
 
     /* The start call's six words are the most the walk adds. */
     if (envPtr->maxStackDepth < depth + 6) {

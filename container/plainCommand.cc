@@ -50,6 +50,9 @@ public:
 	Kind kind;
 	Tcl_Obj *containerPtr = morvane::NestedContainerFor(valuePtr, &kind);
 	if (containerPtr == nullptr) {
+	    if (LeadsNowhere(valuePtr)) {
+		return false;
+	    }
 	    Tcl_SetObjResult(interp_, valuePtr);
 	    return true;
 	}
@@ -79,6 +82,9 @@ public:
 	    ops->nextProc(top.it);
 	    containerPtr = morvane::NestedContainerFor(element.Get(), &kind);
 	    if (containerPtr == nullptr) {
+		if (LeadsNowhere(element.Get())) {
+		    return false;
+		}
 		Tcl_ListObjAppendElement(nullptr, top.resultPtr, element.Get());
 	    } else if (!Push(containerPtr, kind)) {
 		return false;
@@ -87,6 +93,13 @@ public:
     }
 
 private:
+    /* A name whose object is gone is an error, not a plain string. */
+    bool LeadsNowhere(Tcl_Obj *objPtr)
+    {
+	return objPtr->bytes && objPtr->bytes[0] == '<'
+		&& Morvane_NameLeadsNowhere(interp_, objPtr);
+    }
+
     /* Starts walking a container; false with a message on failure. */
     bool Push(Tcl_Obj *containerPtr, Kind kind)
     {

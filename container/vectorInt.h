@@ -16,14 +16,19 @@
 
 /*
  * The storage record shared by every value that refers to one vector.
- * Slots below length hold one reference each; the others are NULL.
+ * Slots below length hold one reference each; the others are NULL. The
+ * slot array keeps room at both ends: `front` free slots lie before the
+ * first element, so that removing or adding elements at the front costs
+ * no more than at the end.
  */
 typedef struct Morvane_Vector {
     Morvane_OpaqueObject opaque;	/* Name registration. */
     int refCount;			/* Values (and walks) that hold it. */
-    Tcl_Size capacity;			/* Slots allocated in elements. */
-    Tcl_Size length;				/* Slots in use. */
-    Tcl_Obj **elements;			/* NULL while capacity is 0. */
+    Tcl_Size capacity;			/* Slots from elements on. */
+    Tcl_Size length;			/* Slots in use. */
+    Tcl_Obj **elements;			/* The first element; NULL while
+					 * no slot is allocated. */
+    Tcl_Size front;			/* Free slots before elements. */
 } Morvane_Vector;
 
 /*

@@ -72,11 +72,20 @@ AllocSlots(Tcl_Size count)
     return morvane::BlockElements(blockPtr);
 }
 
+/* The first slot of the vector's array, `front` slots before its first
+ * element; NULL while the vector has no array. */
+inline Tcl_Obj **
+FirstSlot(const Morvane_Vector *vectorPtr)
+{
+    return vectorPtr->elements ? vectorPtr->elements - vectorPtr->front
+	    : nullptr;
+}
+
 /* Whether a list shares the vector's block. */
 inline bool
 Shared(const Morvane_Vector *vectorPtr)
 {
-    return vectorPtr->elements && BlockOf(vectorPtr->elements)->refCount > 1;
+    return vectorPtr->elements && BlockOf(FirstSlot(vectorPtr))->refCount > 1;
 }
 
 /* A record with room for capacity elements, none in use, no holder. */
@@ -98,6 +107,7 @@ NewVector(Tcl_Size capacity)
     vectorPtr->capacity = capacity;
     vectorPtr->length = 0;
     vectorPtr->elements = nullptr;
+    vectorPtr->front = 0;
     if (capacity > 0) {
 	vectorPtr->elements = AllocSlots(capacity);
 	std::memset(vectorPtr->elements, 0, capacity * kSlot);
@@ -155,38 +165,75 @@ CheckRoom(Tcl_Interp *interp, Tcl_Size n, Tcl_Size used)
 }
 
 /*
- * Adds free slots on the left and on the right, keeping the old slots in
- * order between them. Hands the old array back: the caller frees it once
- * it has copied the incoming values (which may live in that array).
+ * Gives the elements a new array with `front` free slots before them and
+ * `capacity` slots from the first element on. With `hold` the elements
+ * gain a reference in the new array (the old one keeps its own: a list
+ * shares it); without, they move. Hands back the old array's first slot:
+ * the caller frees it or lets go of its share once it has copied the
+ * incoming values, which may live in that array.
  */
 Tcl_Obj **
-GrowVector(Morvane_Vector *vectorPtr, Tcl_Size left, Tcl_Size right)
+MoveToNewSlots(Morvane_Vector *vectorPtr, Tcl_Size front, Tcl_Size capacity,
+	bool hold)
 {
-    if (left < 0 || right < 0) {
-	MorvanePanic("left %" TCL_SIZE_MODIFIER "d, right %" TCL_SIZE_MODIFIER "d", left, right);
+    Tcl_Size length = vectorPtr->length;
+    if (front < 0 || capacity < length) {
+	MorvanePanic("left %" TCL_SIZE_MODIFIER "d, right %" TCL_SIZE_MODIFIER "d",
+		front, capacity - length);
     }
-    if (left == 0 && right == 0) {
-	return nullptr;
+    Tcl_Obj **first = AllocSlots(front + capacity);
+    Tcl_Obj **elements = first + front;
+    std::memset(first, 0, front * kSlot);
+    if (hold) {
+	StoreValues(elements, length, vectorPtr->elements);
+    } else if (length > 0) {
+	std::memcpy(elements, vectorPtr->elements, length * kSlot);
     }
-    Tcl_Size capacity = left + vectorPtr->capacity + right;
-    Tcl_Obj **elements = AllocSlots(capacity);
-    std::memset(elements, 0, left * kSlot);
-    if (vectorPtr->capacity > 0) {
-	std::memcpy(elements + left, vectorPtr->elements,
-		vectorPtr->capacity * kSlot);
-    }
-    std::memset(elements + left + vectorPtr->capacity, 0, right * kSlot);
-    Tcl_Obj **oldPtr = vectorPtr->elements;
+    std::memset(elements + length, 0, (capacity - length) * kSlot);
+    Tcl_Obj **oldPtr = FirstSlot(vectorPtr);
     vectorPtr->elements = elements;
+    vectorPtr->front = front;
     vectorPtr->capacity = capacity;
     return oldPtr;
 }
 
+/* Moves the elements, within their array, to its first slot. */
+void
+SlideToFirstSlot(Morvane_Vector *vectorPtr)
+{
+    Tcl_Size front = vectorPtr->front;
+    if (front == 0) {
+	return;
+    }
+    Tcl_Obj **first = FirstSlot(vectorPtr);
+    std::memmove(first, vectorPtr->elements, vectorPtr->length * kSlot);
+    std::memset(first + vectorPtr->length, 0, front * kSlot);
+    vectorPtr->elements = first;
+    vectorPtr->capacity += front;
+    vectorPtr->front = 0;
+}
+
 /*
- * Makes room for n more elements at the right when fewer are free. The
- * room added is twice the shortfall's request (2 n) or half the current
- * capacity, whichever is more, so that appending one element at a time
- * costs amortised constant time. Returns the old array (see GrowVector).
+ * The room to add for n more elements: twice the request (2 n) or half
+ * the elements there are, whichever is more, so that adding one element
+ * at a time costs amortised constant time; no more than one record holds.
+ */
+Tcl_Size
+Room(const Morvane_Vector *vectorPtr, Tcl_Size n)
+{
+    int64_t room = std::max<int64_t>(2 * int64_t(n), vectorPtr->length / 2);
+    return static_cast<Tcl_Size>(std::min<int64_t>(room,
+	    int64_t(MORVANE_VECTOR_MAX) - vectorPtr->length));
+}
+
+/*
+ * Makes room for n more elements at the right when fewer are free. When
+ * the front holds at least as many free slots as there are elements, the
+ * elements slide down to the first slot (a cost paid for by the removals
+ * that freed those slots). Otherwise the elements move to a new array
+ * with Room() free slots after them; the front's free slots go with the
+ * old array. Returns the old array (see MoveToNewSlots). The caller has
+ * copied incoming values that live in the vector's own array.
  */
 Tcl_Obj **
 ReserveRight(Morvane_Vector *vectorPtr, Tcl_Size n)
@@ -194,11 +241,30 @@ ReserveRight(Morvane_Vector *vectorPtr, Tcl_Size n)
     if (vectorPtr->capacity - vectorPtr->length >= n) {
 	return nullptr;
     }
-    int64_t extra = std::max<int64_t>(2 * int64_t(n),
-	    vectorPtr->capacity / 2);
-    extra = std::min<int64_t>(extra,
-	    int64_t(MORVANE_VECTOR_MAX) - vectorPtr->capacity);
-    return GrowVector(vectorPtr, 0, static_cast<Tcl_Size>(extra));
+    if (vectorPtr->front >= n && vectorPtr->front >= vectorPtr->length) {
+	SlideToFirstSlot(vectorPtr);
+	return nullptr;
+    }
+    return MoveToNewSlots(vectorPtr, 0,
+	    vectorPtr->length + Room(vectorPtr, n), false);
+}
+
+/*
+ * Makes room for n more elements before the first when fewer are free:
+ * the elements move to a new array with Room() free slots before them,
+ * keeping at most as many free slots after them. Returns the old array.
+ */
+Tcl_Obj **
+ReserveLeft(Morvane_Vector *vectorPtr, Tcl_Size n)
+{
+    if (vectorPtr->front >= n) {
+	return nullptr;
+    }
+    Tcl_Size room = Room(vectorPtr, n);
+    Tcl_Size right = std::min(vectorPtr->capacity - vectorPtr->length,
+	    std::min(room, MORVANE_VECTOR_MAX - vectorPtr->length - room));
+    return MoveToNewSlots(vectorPtr, room, vectorPtr->length + right,
+	    false);
 }
 
 /* Frees a block that no list shares (its slots hold no references). */
@@ -216,15 +282,17 @@ AliasesSlots(const Morvane_Vector *vectorPtr, Tcl_Obj *const objv[])
 {
     std::less<const void *> before;
     return vectorPtr->elements != nullptr
-	    && !before(objv, vectorPtr->elements)
+	    && !before(objv, FirstSlot(vectorPtr))
 	    && before(objv, vectorPtr->elements + vectorPtr->capacity);
 }
 
 /*
- * Replaces removeCount elements at the position with the values. The
- * incoming values gain their references before anything is released, and
- * the removed elements are released last, once the vector is whole again:
- * freeing a value may run other code.
+ * Replaces removeCount elements at the position with the values. Of the
+ * elements before and after the change, the fewer move: those before it
+ * into the front's free slots (or freeing some there), those after it to
+ * the right. The incoming values gain their references before anything
+ * is released, and the removed elements are released last, once the
+ * vector is whole again: freeing a value may run other code.
  */
 void
 Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size objc,
@@ -247,15 +315,32 @@ Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size ob
     }
     std::memcpy(removed, vectorPtr->elements + at, removeCount * kSlot);
     Tcl_Size delta = objc - removeCount;
-    Tcl_Obj **oldPtr = delta > 0 ? ReserveRight(vectorPtr, delta) : nullptr;
-    Tcl_Obj **slots = vectorPtr->elements;
-    std::memmove(slots + at + objc, slots + at + removeCount,
-	    (vectorPtr->length - at - removeCount) * kSlot);
-    StoreValues(slots + at, objc, objv);
-    if (delta < 0) {
-	std::memset(slots + vectorPtr->length + delta, 0, -delta * kSlot);
+    Tcl_Size after = vectorPtr->length - at - removeCount;
+    Tcl_Obj **oldPtr = nullptr;
+    if (at < after && (delta <= 0 || vectorPtr->front >= delta)) {
+	/* The elements before the change move by -delta. */
+	Tcl_Obj **slots = vectorPtr->elements;
+	std::memmove(slots - delta, slots, at * kSlot);
+	if (delta < 0) {
+	    std::memset(slots, 0, -delta * kSlot);
+	}
+	vectorPtr->elements -= delta;
+	vectorPtr->front -= delta;
+	vectorPtr->capacity += delta;
+    } else {
+	oldPtr = delta > 0 ? ReserveRight(vectorPtr, delta) : nullptr;
+	Tcl_Obj **slots = vectorPtr->elements;
+	std::memmove(slots + at + objc, slots + at + removeCount,
+		after * kSlot);
+	if (delta < 0) {
+	    std::memset(slots + vectorPtr->length + delta, 0, -delta * kSlot);
+	}
     }
+    StoreValues(vectorPtr->elements + at, objc, objv);
     vectorPtr->length += delta;
+    if (vectorPtr->length == 0) {
+	SlideToFirstSlot(vectorPtr);
+    }
     FreeSlots(oldPtr);
     for (Tcl_Size i = 0; i < removeCount; i++) {
 	Tcl_DecrRefCount(removed[i]);
@@ -271,12 +356,12 @@ FreeVector(Morvane_Vector *vectorPtr)
 {
     Morvane_FreeOpaqueObject(&vectorPtr->opaque);
     if (Shared(vectorPtr)) {
-	BlockOf(vectorPtr->elements)->refCount--;
+	BlockOf(FirstSlot(vectorPtr))->refCount--;
     } else {
 	for (Tcl_Size i = 0; i < vectorPtr->length; i++) {
 	    Tcl_DecrRefCount(vectorPtr->elements[i]);
 	}
-	FreeSlots(vectorPtr->elements);
+	FreeSlots(FirstSlot(vectorPtr));
     }
     morvane::FreeRecord(vectorPtr);
 }
@@ -370,12 +455,9 @@ MorvaneUnshareVector(Morvane_Vector *vectorPtr)
     if (!Shared(vectorPtr)) {
 	return;
     }
-    Tcl_Obj **slots = AllocSlots(vectorPtr->capacity);
-    StoreValues(slots, vectorPtr->length, vectorPtr->elements);
-    std::memset(slots + vectorPtr->length, 0,
-	    (vectorPtr->capacity - vectorPtr->length) * kSlot);
-    BlockOf(vectorPtr->elements)->refCount--;
-    vectorPtr->elements = slots;
+    Tcl_Obj **oldPtr = MoveToNewSlots(vectorPtr, vectorPtr->front,
+	    vectorPtr->capacity, true);
+    BlockOf(oldPtr)->refCount--;
 }
 
 Tcl_Obj *
@@ -384,6 +466,9 @@ MorvaneVectorShare(Morvane_Vector *vectorPtr)
     if (vectorPtr->length == 0) {
 	return Tcl_NewObj();
     }
+    /* A list's elements start at its block's first slot. Once shared the
+     * block changes no more, so it has no front room while a list holds it. */
+    SlideToFirstSlot(vectorPtr);
     morvane::ListBlockRec *blockPtr = BlockOf(vectorPtr->elements);
     morvane::SetBlockCount(blockPtr, vectorPtr->length);
     morvane::ClearCanonical(blockPtr);
@@ -481,6 +566,12 @@ Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
 	return TCL_ERROR;
     }
     MorvaneUnshareVector(vectorPtr);
+    /* The elements may slide within their array to make room. */
+    std::vector<Tcl_Obj *> copy;
+    if (objv && AliasesSlots(vectorPtr, objv)) {
+	copy.assign(objv, objv + objc);
+	objv = copy.data();
+    }
     Tcl_Obj **oldPtr = ReserveRight(vectorPtr, objc);
     if (objv) {
 	StoreValues(vectorPtr->elements + vectorPtr->length, objc, objv);
@@ -576,8 +667,8 @@ Morvane_VectorObjLength(Tcl_Interp *interp, Tcl_Obj *vectorObj,
 /*
  * Morvane_VectorObjPrepend --
  *
- *	Puts the values, in their order, before the first element. The array
- *	always grows by exactly objc slots on the left.
+ *	Puts the values, in their order, before the first element, in the
+ *	free slots kept there when there are enough (see ReserveLeft).
  */
 int
 Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
@@ -590,11 +681,14 @@ Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
     if (objc <= 0 || objv == nullptr) {
 	return TCL_OK;
     }
-    if (!CheckRoom(interp, objc, vectorPtr->capacity)) {
+    if (!CheckRoom(interp, objc, vectorPtr->length)) {
 	return TCL_ERROR;
     }
     MorvaneUnshareVector(vectorPtr);
-    Tcl_Obj **oldPtr = GrowVector(vectorPtr, objc, 0);
+    Tcl_Obj **oldPtr = ReserveLeft(vectorPtr, objc);
+    vectorPtr->elements -= objc;
+    vectorPtr->front -= objc;
+    vectorPtr->capacity += objc;
     StoreValues(vectorPtr->elements, objc, objv);
     vectorPtr->length += objc;
     FreeSlots(oldPtr);

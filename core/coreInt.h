@@ -179,6 +179,15 @@ MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);
  */
 Morvane_OpaqueObject *MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain);
 int MorvaneRequesterDomain(Tcl_Interp *interp);
+
+/* Whether the value's string has the exact form of a generated name; after
+ * a lookup found nothing, 1 with the error for such a string (object.cc). */
+int MorvaneHasNameForm(Tcl_Obj *objPtr);
+int MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+/* The command morvane::name (nameCommand.cc). */
+int MorvaneNameObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 int MorvaneInterpDomain(Tcl_Interp *interp);
 int MorvaneInitSafeInterp(Tcl_Interp *interp);
 

@@ -162,6 +162,9 @@ AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
 	    }
 	    return AnswerFromType(interp, objPtr, opaqueTypePtr, slot);
 	}
+	if (MorvaneReportDeadName(interp, objPtr)) {
+	    return nullptr;
+	}
     }
 
     InterfaceSlot *slotPtr = LiveSlot(slot);
@@ -209,7 +212,9 @@ extern "C" {
  *	backslash that quotes that element, so it cannot begin with the
  *	character unless the first element's string does (an empty list's
  *	string is empty); a pure integer's string begins with "-" exactly
- *	when it is negative, and otherwise with a digit. Nested lists are
+ *	when it is negative, and otherwise with a digit; an opaque record's
+ *	value not yet named gets a name that begins with "<", so asking
+ *	never names it. Nested lists are
  *	walked, not recursed into. Where the type cannot tell, the string is
  *	made and read.
  */
@@ -229,6 +234,10 @@ MorvaneStringBeginsWith(Tcl_Obj *objPtr, char c)
     if (firstPtr->bytes == nullptr && firstPtr->typePtr == intObjType
 	    && (c < '0' || c > '9')) {
 	mayBegin = c == '-' && firstPtr->internalRep.longValue < 0;
+    } else if (firstPtr->bytes == nullptr
+	    && Morvane_IsOpaqueObjType(nullptr, firstPtr->typePtr)) {
+	/* The name it would be given begins with "<". */
+	mayBegin = c == '<';
     } else {
 	mayBegin = Tcl_GetString(firstPtr)[0] == c;
     }

@@ -20,6 +20,7 @@
 #include "coreInt.h"
 #include "core/tclCompat.h"
 #include "core/valueRep.h"
+#include "core/opaqueName.h"
 
 #include <cstring>
 
@@ -221,6 +222,40 @@ MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
     return opaque;
 }
 
+/* Whether the value's string has the exact form of a generated name. */
+int
+MorvaneHasNameForm(Tcl_Obj *objPtr)
+{
+    Tcl_Size length;
+    const char *name = Tcl_GetStringFromObj(objPtr, &length);
+    uint64_t serial;
+    Tcl_Size typeLength;
+    return ParseName(name, length, &serial, &typeLength);
+}
+
+/*
+ * After a lookup found nothing: whether the value's string has the exact
+ * form of a generated name. Such a string is never taken as a plain
+ * value; the error names it and says the same whatever the reason (the
+ * object is gone, is another thread's or another domain's, or its name
+ * was never registered), so that no script learns of objects it cannot
+ * reach.
+ */
+int
+MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    if (!MorvaneHasNameForm(objPtr)) {
+	return 0;
+    }
+    if (interp) {
+	const char *name = Tcl_GetString(objPtr);
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("no object named \"%s\"", name));
+	Tcl_SetErrorCode(interp, "MORVANE", "LOOKUP", "OBJECT", name,
+		(char *) nullptr);
+    }
+    return 1;
+}
+
 /* The domain of the code asking on behalf of the interpreter (or NULL). */
 int
 MorvaneRequesterDomain(Tcl_Interp *interp)
@@ -329,6 +364,27 @@ Morvane_OpaqueObject *
 Morvane_IsOpaqueObject(Tcl_Obj *objPtr)
 {
     return MorvaneFindNamedRecord(objPtr, morvaneCurrentDomain);
+}
+
+/*
+ * Morvane_NameLeadsNowhere --
+ *
+ *	Whether the value is a string of the form of a generated name that
+ *	leads to no object the code now running may reach (with the error
+ *	when an interpreter is given). A value of the library's types is its
+ *	object, and a string that only contains a name is a plain value: for
+ *	them the answer is 0.
+ */
+int
+Morvane_NameLeadsNowhere(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    static const Tcl_ObjType *const listType = Tcl_GetObjType("list");
+    if (Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr)
+	    || !morvane::MayNameOpaque(objPtr, listType)
+	    || MorvaneFindNamedRecord(objPtr, MorvaneRequesterDomain(interp))) {
+	return 0;
+    }
+    return MorvaneReportDeadName(interp, objPtr);
 }
 
 /*

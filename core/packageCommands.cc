@@ -24,7 +24,8 @@ const char kLibraryNamespace[] = "::morvane";
  * common to take in a program's namespace; lmap's would hide Tcl's own
  * lmap there, whose words mean other things.
  */
-const char *const kNeverImported[] = {"keep", "release", "lmap", nullptr};
+const char *const kNeverImported[] = {"keep", "release", "lmap", "name",
+    "collect", nullptr};
 
 bool
 NeverImported(const char *name)

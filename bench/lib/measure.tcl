@@ -23,6 +23,7 @@ namespace eval bench {
 #	-requires pkgs	packages the pair needs; missing ones skip it
 #	-sizes bool	1: run at every size ($n in the scripts), 0: once
 #	-maxsize n	largest size worth running (a slow side)
+#	-minsize n	smallest size worth running (a whole workload)
 #	-vars names	namespace variables the scripts share
 #	-setup script	run once per size, untimed, with $n set
 #	-reset script	run before every timed batch, untimed
@@ -32,12 +33,15 @@ namespace eval bench {
 #			walk): figures are then per element
 #	-minrounds script  the fewest rounds a batch may have (so that a batch
 #			that grows a container pays its share of growth)
+#	-verify {lib core}  two scripts run once after the setup, untimed,
+#			whose results must be equal (or the pair fails)
 #	-lib body	the library's operation (also its label)
 #	-core body	core Tcl's nearest equivalent
 proc bench::pair {id args} {
     variable pairs
     set spec [dict merge {-title {} -requires {} -sizes 0 -maxsize {}
-	-vars {} -setup {} -reset {} -keys {} -per {} -minrounds {}} $args]
+	-minsize {} -vars {} -setup {} -reset {} -keys {} -per {}
+	-minrounds {} -verify {}} $args]
     foreach side {-lib -core} {
 	if {![dict exists $spec $side]} {
 	    error "pair $id: $side is missing"
@@ -140,6 +144,9 @@ proc bench::MeasureOne {id spec n} {
 		    "[list set __count [dict get $settings keys]]\n[dict get $spec -keys]"
 	    set ::bench::data::__keys [::bench::data::__keyscript $n]
 	}
+	if {[dict get $spec -verify] ne ""} {
+	    Verify $spec $n
+	}
 	set perOp 1
 	if {[dict get $spec -per] ne ""} {
 	    proc ::bench::data::__perscript {n} [dict get $spec -per]
@@ -213,6 +220,20 @@ proc bench::MeasureOne {id spec n} {
     return $result
 }
 
+# Runs the two -verify scripts (each after the reset) and fails unless
+# their results are equal: a faster wrong program proves nothing.
+proc bench::Verify {spec n} {
+    lassign [dict get $spec -verify] libScript coreScript
+    RunScript $spec [dict get $spec -reset] $n
+    set libResult [RunScript $spec $libScript $n]
+    RunScript $spec [dict get $spec -reset] $n
+    set coreResult [RunScript $spec $coreScript $n]
+    if {$libResult ne $coreResult} {
+	error "results differ: library [string range $libResult 0 59],\
+		core [string range $coreResult 0 59]"
+    }
+}
+
 # Is every package the pair needs present or loadable?
 proc bench::Available {spec} {
     foreach pkg [dict get $spec -requires] {
@@ -273,7 +294,9 @@ proc bench::MeasureAll {pattern report} {
 		continue
 	    }
 	    set max [dict get $spec -maxsize]
-	    if {$n ne "-" && $max ne "" && $n > $max} {
+	    set min [dict get $spec -minsize]
+	    if {$n ne "-" && (($max ne "" && $n > $max)
+		    || ($min ne "" && $n < $min))} {
 		continue
 	    }
 	    set missing [Available $spec]

@@ -12,6 +12,8 @@ namespace eval bench {
 	hash   {label "hash"	side lib  against dict}
 	dict   {label "dict"	side core against {}}
 	series-walk {label "loop {i x} over a series" side lib against list}
+	records {label "vector of structures (4 members)" side lib against list-records}
+	list-records {label "list of lists (4 elements)" side core against {}}
     }
 }
 

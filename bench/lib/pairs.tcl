@@ -236,6 +236,29 @@ foreach {id title lib core} {
 	-per {return $n} -lib $lib -core $core
 }
 
+# morvane::lmap beside lmap, per element: both compiled in the timed
+# procedures; the body gives the element, the least a collecting body does.
+# lmap.command takes both command words from variables: neither compiled.
+foreach {id title lib core} {
+    lmap.list "collect over a list" {morvane::lmap e $l {set e}}
+	{lmap e $l {set e}}
+    lmap.vector "collect over a vector" {morvane::lmap e $v {set e}}
+	{lmap e $l {set e}}
+    lmap.index "collect over a list with its positions"
+	{morvane::lmap {i e} $l {set e}} {set i -1; lmap e $l {incr i; set e}}
+    lmap.command "collect over a list, both as commands"
+	{$lm e $l {set e}} {$lc e $l {set e}}
+} {
+    bench::pair $id -title $title \
+	-requires {Morvane::Vector} -sizes 1 \
+	-vars {l v lm lc} -setup {
+	    set l [bench::iota $n]
+	    set v [morvane::vector create -contents $l]
+	    set lm morvane::lmap
+	    set lc lmap
+	} -per {return $n} -lib $lib -core $core
+}
+
 bench::pair sequence.loop.index -title "count 0 ... n-1 with positions" \
     -requires {Morvane::Container Morvane::Sequence} -sizes 1 \
     -vars {len} -setup {set len $n} \

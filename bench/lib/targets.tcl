@@ -35,6 +35,10 @@ namespace eval bench {
 	    ratio {map.loop hash.loop} 1.5 all}
 	{{$lp x $l {} (the command, not compiled)} {foreach x $l {}}
 	    ratio loop.command 4.0 all}
+	{{morvane::lmap x $l {set x}} {lmap x $l {set x}}
+	    ratio lmap.list 1.1 all}
+	{{morvane::lmap {i x} $l (or x $v) {set x}} {lmap x $l {incr i; set x}}
+	    ratio {lmap.index lmap.vector} 1.2 all}
 	{{peak memory of loop {i x} over a series of 1,000,000}
 	    {a list of its elements} memory mem.series-walk 0.01 -}
 	{{modify one element of a 1,000,000-element vector in a proc}
@@ -76,6 +80,19 @@ namespace eval bench {
 	    ratio {vector.search vector.search.sorted} 1.1 all}
 	{{memory per element, vector of 1,000,000} {list}
 	    memory mem.vector 1.05 -}
+	{{memory per record, vector of 100,000 structures of 4 members}
+	    {list of lists} memory mem.records 1.0 -}
+	{{workloads: ordered index, range queries, scheduler}
+	    {lsort -stride, lsearch -bisect, a heap in a list}
+	    ratio {wl.index wl.ranges wl.scheduler} 1.0 all}
+	{{workload: records (vector of structures), 100,000 and more}
+	    {list of lists, lset and lindex}
+	    ratio wl.records 1.0 {100000 1000000}}
+	{{workloads: word frequency, FIFO, LRU, append and walk, BFS}
+	    {dict incr, list and head index, dict moves, lappend, lset}
+	    ratio {wl.words wl.fifo wl.lru wl.appendwalk wl.bfs} 1.5 all}
+	{{workload: records (vector of structures), 1,000}
+	    {list of lists, lset and lindex} ratio wl.records 1.5 1000}
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core_fixture.h"
 #include "collections/mapInt.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -247,6 +248,70 @@ TEST_F(MapTest, RandomStepsKeepTheTreeAndMatchTheModel)
     RunModel(interp, 12, 120000, 1);
     /* More keys: deeper trees, every rebalancing case. */
     RunModel(interp, 300, 100000, 2);
+}
+
+/*
+ * Many pairs into an empty map build the tree at once: for every size up
+ * to a few levels (full and partly full deepest levels) and each kind of
+ * order, with repeated keys, the tree keeps its invariants and holds what
+ * storing the pairs one by one holds: the same nodes in the same order,
+ * the first key object of each key (integer keys spelt two ways) and
+ * the last value.
+ */
+TEST_F(MapTest, ManyPairsBuildTheSameMapAtOnce)
+{
+    std::mt19937 random(7);
+    struct Order {
+	const char *option;
+	int code;
+    } orders[] = {{"", MAP_ORDER_STRING}, {"-order integer", MAP_ORDER_INTEGER},
+	    {"-order dictionary", MAP_ORDER_DICTIONARY}};
+    for (const Order &order : orders) {
+	for (int size : {8, 9, 15, 16, 17, 31, 33, 64, 100, 1000}) {
+	    ObjRef list(Tcl_NewListObj(0, nullptr));
+	    for (int i = 0; i < size; i++) {
+		int key = static_cast<int>(random() % (size / 2 + 1));
+		Tcl_ListObjAppendElement(nullptr, list,
+			Tcl_NewStringObj(("+" + std::to_string(key)).c_str()
+				+ (order.code == MAP_ORDER_INTEGER ? i % 2 : 1), -1));
+		Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(i));
+	    }
+	    Tcl_SetVar2Ex(interp, "pairs", nullptr, list, 0);
+	    ASSERT_EQ(Eval(std::string("set m [morvane::map create ")
+		    + order.option + " $pairs]; return"), "");
+	    Tcl_Obj *bulk = Tcl_GetVar2Ex(interp, "m", nullptr, 0);
+	    ObjRef one(MorvaneNewMapObjOrdered(order.code));
+	    Tcl_Size objc;
+	    Tcl_Obj **objv;
+	    ASSERT_EQ(Tcl_ListObjGetElements(nullptr, list, &objc, &objv), TCL_OK);
+	    for (Tcl_Size i = 0; i < objc; i += 2) {
+		ASSERT_EQ(Morvane_MapObjSet(interp, one, objv[i], objv[i + 1]),
+			TCL_OK);
+	    }
+	    std::vector<std::string> errors = CheckTree(Record(bulk));
+	    if (order.code != MAP_ORDER_STRING) {
+		/* The checker reads keys as strings; the walk below orders. */
+		errors.erase(std::remove_if(errors.begin(), errors.end(),
+			[](const std::string &e) { return e.rfind("order", 0) == 0; }),
+			errors.end());
+	    }
+	    ASSERT_TRUE(errors.empty()) << order.option << " " << size << ": "
+		    << Joined(errors);
+	    ASSERT_EQ(Record(bulk)->count, Record(one)->count);
+	    MapCursor a, b;
+	    Morvane_MapNode *x = MapFirstNode(Record(bulk), &a);
+	    Morvane_MapNode *y = MapFirstNode(Record(one), &b);
+	    for (; x && y; x = MapNextNode(&a), y = MapNextNode(&b)) {
+		ASSERT_EQ(x->key, y->key) << order.option << " " << size;
+		ASSERT_EQ(x->value, y->value) << order.option << " " << size;
+		ASSERT_EQ(x->keyPrefix, y->keyPrefix);
+	    }
+	    ASSERT_EQ(x, y);
+	}
+    }
+    /* A key that does not fit the order changes nothing. */
+    EXPECT_EQ(Eval("morvane::map create -order integer {1 a 2 b 3 c 4 d 5 e 6 f 7 g x h}"),
+	    "ERROR: expected integer but got \"x\"");
 }
 
 TEST_F(MapTest, DumpsShowTheTwoThreeFourTree)

@@ -8,7 +8,9 @@
 #include "container_fixture.h"
 #include "container/vectorInt.h"
 
+#include <algorithm>
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -47,9 +49,7 @@ TEST_F(VectorApi, GrowthRules)
     EXPECT_EQ(Contents(v), "a b c x x");
 
     std::vector<Tcl_Obj *> front = Words("p q");
-    int capacity = Record(v)->capacity;
     ASSERT_EQ(Morvane_VectorObjPrepend(interp, v, 2, front.data()), TCL_OK);
-    EXPECT_EQ(Record(v)->capacity, capacity + 2);
     EXPECT_EQ(Contents(v), "p q a b c x x");
 
     Tcl_Obj *reserved = Hold(Morvane_NewVectorObj(4, nullptr));
@@ -74,6 +74,154 @@ TEST_F(VectorApi, AppendIsAmortisedConstant)
     EXPECT_EQ(Record(v)->length, 200000);
     EXPECT_LT(reallocations, 40);
     EXPECT_EQ(x->refCount, 200001);
+}
+
+/*
+ * Work at the front costs what it costs at the end: prepending one value
+ * at a time reallocates O(log n) times, and a window that takes from the
+ * front and adds at the end (a queue) stays within a few times its size.
+ */
+TEST_F(VectorApi, FrontIsAmortisedConstant)
+{
+    Tcl_Obj *v = Hold(Morvane_NewVectorObj(0, nullptr));
+    int reallocations = 0;
+    for (int i = 0; i < 200000; i++) {
+	Tcl_Obj *x = Tcl_NewIntObj(i);
+	Tcl_Obj **before = Record(v)->elements - Record(v)->front;
+	ASSERT_EQ(Morvane_VectorObjPrepend(interp, v, 1, &x), TCL_OK);
+	reallocations += Record(v)->elements - Record(v)->front != before;
+    }
+    EXPECT_LT(reallocations, 40);
+    EXPECT_EQ(Tcl_GetString(Morvane_VectorObjIndex(interp, v, 0)),
+	    std::string("199999"));
+    EXPECT_EQ(Tcl_GetString(Morvane_VectorObjIndex(interp, v, -1)),
+	    std::string("0"));
+
+    Tcl_Obj *queue = Hold(Morvane_NewVectorObj(0, nullptr));
+    const int window = 1000;
+    Tcl_Size mostSlots = 0;
+    for (int i = 0; i < 200000; i++) {
+	Tcl_Obj *x = Tcl_NewIntObj(i);
+	ASSERT_EQ(Morvane_VectorObjAppend(interp, queue, 1, &x), TCL_OK);
+	if (i >= window) {
+	    ASSERT_EQ(Morvane_VectorObjReplace(interp, queue, 0, 1, 0,
+		    nullptr), TCL_OK);
+	}
+	mostSlots = std::max(mostSlots,
+		Record(queue)->front + Record(queue)->capacity);
+    }
+    EXPECT_EQ(Record(queue)->length, window);
+    EXPECT_LE(mostSlots, 4 * window);
+    EXPECT_EQ(Tcl_GetString(Morvane_VectorObjIndex(interp, queue, 0)),
+	    std::to_string(200000 - window));
+}
+
+/*
+ * Random changes anywhere, against a model: the elements, their order,
+ * their references and the free slots at both ends stay right, also
+ * while a list shares the elements (the list keeps what it saw).
+ */
+TEST_F(VectorApi, ChangesAnywhereMatchAModel)
+{
+    std::vector<Tcl_Obj *> pool;
+    for (int i = 0; i < 8; i++) {
+	pool.push_back(Hold(Tcl_NewIntObj(i)));
+    }
+    Tcl_Obj *v = Hold(Morvane_NewVectorObj(0, nullptr));
+    std::vector<Tcl_Obj *> model;
+    unsigned seed = 12345;
+    auto rnd = [&seed](unsigned n) {
+	seed = seed * 1103515245u + 12345u;
+	return n ? (seed >> 8) % n : 0;
+    };
+    for (int step = 0; step < 4000; step++) {
+	Tcl_Size n = static_cast<Tcl_Size>(model.size());
+	Tcl_Size at = rnd(static_cast<unsigned>(n) + 1);
+	Tcl_Size count = rnd(4);
+	std::vector<Tcl_Obj *> values;
+	for (unsigned k = rnd(4); k > 0; k--) {
+	    values.push_back(pool[rnd(8)]);
+	}
+	Tcl_Obj *shared = nullptr;
+	std::string sharedText;
+	if (rnd(10) == 0) {
+	    shared = MorvaneVectorShare(Record(v));
+	    Tcl_IncrRefCount(shared);
+	    sharedText = Tcl_GetString(shared);
+	}
+	switch (rnd(4)) {
+	case 0:
+	    ASSERT_EQ(Morvane_VectorObjPrepend(interp, v,
+		    static_cast<Tcl_Size>(values.size()), values.data()), TCL_OK);
+	    model.insert(model.begin(), values.begin(), values.end());
+	    break;
+	case 1:
+	    ASSERT_EQ(Morvane_VectorObjAppend(interp, v,
+		    static_cast<Tcl_Size>(values.size()), values.data()), TCL_OK);
+	    model.insert(model.end(), values.begin(), values.end());
+	    break;
+	default:
+	    if (at == n || count == 0) {
+		count = 1;
+	    }
+	    ASSERT_EQ(Morvane_VectorObjReplace(interp, v, at, count,
+		    static_cast<Tcl_Size>(values.size()), values.data()), TCL_OK);
+	    if (at < n) {
+		count = std::min(count, n - at);
+		model.erase(model.begin() + at, model.begin() + at + count);
+	    }
+	    model.insert(model.begin() + at, values.begin(), values.end());
+	    break;
+	}
+	Morvane_Vector *r = Record(v);
+	ASSERT_EQ(r->length, static_cast<Tcl_Size>(model.size())) << step;
+	for (Tcl_Size i = 0; i < r->length; i++) {
+	    ASSERT_EQ(r->elements[i], model[i]) << step << " at " << i;
+	}
+	for (Tcl_Size i = 1; r->elements && i <= r->front; i++) {
+	    ASSERT_EQ(r->elements[-i], nullptr) << step;
+	}
+	for (Tcl_Size i = r->length; i < r->capacity; i++) {
+	    ASSERT_EQ(r->elements[i], nullptr) << step;
+	}
+	if (shared) {
+	    if (shared->typePtr) {
+		Tcl_InvalidateStringRep(shared);
+	    }
+	    ASSERT_EQ(Tcl_GetString(shared), sharedText) << step;
+	    Tcl_DecrRefCount(shared);
+	}
+    }
+    for (Tcl_Obj *value : pool) {
+	/* The pool's hold and one per slot that holds it. */
+	EXPECT_EQ(static_cast<size_t>(value->refCount),
+		1 + std::count(model.begin(), model.end(), value));
+    }
+}
+
+/*
+ * Values of the library's own types are added without being named: their
+ * names would begin with "<", so the option check needs no string. Only
+ * a word that may begin with "-" is read as text.
+ */
+TEST_F(VectorApi, AddingObjectsNamesNone)
+{
+    Tcl_Obj *target = Hold(Morvane_NewVectorObj(0, nullptr));
+    for (const char *sub : {"append", "prepend", "create"}) {
+	Tcl_Obj *element = Hold(Morvane_NewVectorObj(0, nullptr));
+	std::vector<Tcl_Obj *> words = {Str("morvane::vector"), Str(sub)};
+	if (std::string(sub) != "create") {
+	    words.push_back(target);
+	}
+	words.push_back(element);
+	words.push_back(Str("-x"));
+	ASSERT_EQ(Tcl_EvalObjv(interp, static_cast<int>(words.size()),
+		words.data(), 0), TCL_OK) << sub << ": " << Result();
+	EXPECT_EQ(element->bytes, nullptr) << sub;
+    }
+    Tcl_Size length;
+    ASSERT_EQ(Morvane_VectorObjLength(interp, target, &length), TCL_OK);
+    EXPECT_EQ(length, 4);
 }
 
 TEST_F(VectorApi, Insert)

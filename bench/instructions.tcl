@@ -1,0 +1,112 @@
+# One side of one command-cost case, run under callgrind by
+# scripts/instructions.sh, which subtracts the runs:
+#
+#     tclsh8.6 bench/instructions.tcl case side count
+#
+# side is "lib" (the library's command), "nop" (the same words sent to the
+# do-nothing command of the floor extension: the dispatch alone), "core"
+# (the same work with Tcl's own commands, compiled as Tcl compiles them)
+# or "empty" (the loop alone). Each runs `count` times in a procedure, over
+# 1,000 random keys or indices of a container of 1,000 elements.
+
+lassign $argv case side count
+set floor [lindex $argv 3]
+
+# case -> {lib core}; the setup makes l, v (a list and a vector of
+# 1,000), ll, vv (1,000 lists, vectors of 10), d, h, m (1,000 keys k0 ...), mi (a
+# map of integer keys 0, 2 ...), sorted (its keys), s, r (a record as a
+# structure and as a list) and keys (1,000 random picks for $k).
+set cases {
+    vector.getx {{morvane::getx $v $k} {lindex $l $k}}
+    vector.setx {{morvane::setx $v $k $x} {lset l $k $x}}
+    vector.exists {{morvane::exists $v $k} {expr {$k < [llength $l]}}}
+    vector.length {{morvane::length $v} {llength $l}}
+    path.getx {{morvane::getx $vv $k 3} {lindex $ll $k 3}}
+    path.setx {{morvane::setx $vv $k 3 $x} {lset ll $k 3 $x}}
+    path.exists {{morvane::exists $vv $k 3} {expr {3 < [llength [lindex $ll $k]]}}}
+    path.length {{morvane::length $vv $k} {llength [lindex $ll $k]}}
+    vector.append {{morvane::vector append $v $x} {lappend l $x}}
+    vector.remove.front {{morvane::vector remove $v 0; morvane::vector append $v $x}
+	{set l [lreplace $l[set l {}] 0 0]; lappend l $x}}
+    vector.remove.end {{morvane::vector remove $v end; morvane::vector append $v $x}
+	{set l [lreplace $l[set l {}] end end]; lappend l $x}}
+    hash.incr {{morvane::hash incr $h $w} {dict incr d $w}}
+    hash.getx {{morvane::getx $h $w} {dict get $d $w}}
+    hash.setx {{morvane::setx $h $w $x} {dict set d $w $x}}
+    hash.exists {{morvane::exists $h $w} {dict exists $d $w}}
+    map.getx {{morvane::getx $m $w} {dict get $d $w}}
+    map.setx {{morvane::setx $m $w $x} {dict set d $w $x}}
+    map.first {{morvane::map first $mi} {lrange $sortedPairs 0 1}}
+    map.floor {{morvane::map floor $mi $k} {lindex $sorted [lsearch -sorted -integer -bisect $sorted $k]}}
+    map.range {{morvane::map range $mi $k [expr {$k + 20}]}
+	{lrange $sortedPairs [expr {2 * ([lsearch -sorted -integer -bisect $sorted [expr {$k - 1}]] + 1)}] [expr {2 * [lsearch -sorted -integer -bisect $sorted [expr {$k + 20}]] + 1}]}}
+    map.remove {{morvane::map remove $m $w; morvane::setx $m $w $x} {dict unset d $w; dict set d $w $x}}
+    struct.getx {{morvane::getx $s age} {lindex $r 1}}
+    struct.setx {{morvane::setx $s age $x} {lset r 1 $x}}
+}
+
+proc setup {} {
+    uplevel 1 {
+	set l {}
+	set ll {}
+	set d [dict create]
+	for {set i 0} {$i < 1000} {incr i} {
+	    lappend l $i
+	    lappend ll [list 0 1 2 3 4 5 6 7 8 9]
+	    dict set d k$i $i
+	}
+	set v [morvane::vector create -contents $l]
+	set vv [morvane::vector create]
+	foreach row $ll {
+	    morvane::vector append $vv [morvane::vector create -contents $row]
+	}
+	set h [morvane::hash create $d]
+	set m [morvane::map create $d]
+	set pairs {}
+	for {set i 0} {$i < 1000} {incr i} {
+	    lappend pairs [expr {2 * $i}] $i
+	}
+	set mi [morvane::map create -order integer $pairs]
+	set sortedPairs $pairs
+	set sorted [lmap {key value} $pairs {set key}]
+	morvane::struct define rec {name age score city}
+	set s [morvane::struct create rec {r1 20 0 c1}]
+	set r [list r1 20 0 c1]
+	set keys {}
+	set words {}
+	expr {srand(23)}
+	for {set i 0} {$i < 1000} {incr i} {
+	    lappend keys [expr {int(rand() * 1000)}]
+	    lappend words k[expr {int(rand() * 1000)}]
+	}
+	set x y
+    }
+}
+
+package require Morvane::Vector
+package require Morvane::Hash
+package require Morvane::Map
+package require Morvane::Structure
+if {$floor ne ""} {
+    load $floor Benchfloor
+}
+
+lassign [dict get $cases $case] lib core
+switch -- $side {
+    lib {set body $lib}
+    nop {set body [regsub -all {morvane::\w+} $lib bench::nop]}
+    core {set body $core}
+    empty {set body {}}
+}
+# The loop walks the keys and the words in step; `count` rounds in all.
+proc run {count} [string map [list @BODY@ $body] {
+    setup
+    set n 0
+    while {$n < $count} {
+	foreach k $keys w $words {
+	    @BODY@
+	}
+	incr n 1000
+    }
+}]
+run $count
