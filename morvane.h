@@ -377,6 +377,8 @@ typedef struct Morvane_CoreStubs {
     /* 49 */ int (*morvane_ConfineCommands)(Tcl_Interp *interp);
     /* 50 */ ClientData (*morvane_EnterInterpDomain)(Tcl_Interp *interp);
     /* 51 */ void (*morvane_LeaveInterpDomain)(ClientData token);
+    /* 52 */ int (*morvane_NameLeadsNowhere)(Tcl_Interp *interp,
+	    Tcl_Obj *objPtr);
 } Morvane_CoreStubs;
 
 typedef struct Morvane_HashAPIStubs {
@@ -758,6 +760,8 @@ MORVANE_EXTERN int Morvanehandle_SafeInit(Tcl_Interp *interp);
 	(morvaneStubsPtr->morvane_EnterInterpDomain)
 #define Morvane_LeaveInterpDomain \
 	(morvaneStubsPtr->morvane_LeaveInterpDomain)
+#define Morvane_NameLeadsNowhere \
+	(morvaneStubsPtr->morvane_NameLeadsNowhere)
 #else
 MORVANE_EXTERN void Morvane_WrongTypeError(Tcl_Interp *interp,
 	const Tcl_ObjType *actualTypePtr, const Tcl_ObjType *expectedTypePtr);
@@ -846,6 +850,8 @@ MORVANE_EXTERN Morvane_HashEntry *Morvane_NextHashEntry(
 MORVANE_EXTERN int Morvane_ConfineCommands(Tcl_Interp *interp);
 MORVANE_EXTERN ClientData Morvane_EnterInterpDomain(Tcl_Interp *interp);
 MORVANE_EXTERN void Morvane_LeaveInterpDomain(ClientData token);
+MORVANE_EXTERN int Morvane_NameLeadsNowhere(Tcl_Interp *interp,
+	Tcl_Obj *objPtr);
 #endif
 
 /* Command */

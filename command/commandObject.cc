@@ -392,7 +392,10 @@ SetCommandObjFromAny(Tcl_Interp *interp, Tcl_Obj *objPtr)
 	return ResolveToDispatcher(interp, objPtr) ? TCL_OK : TCL_ERROR;
     }
     int code = savedCmdNameType.setFromAnyProc(interp, objPtr);
-    if (MorvaneCmdNameFoundNothing(code, objPtr) && IsValueNameHead(objPtr)) {
+    /* The head of a split name, and a name whose object is gone, reach
+     * the dispatcher, which tells what they are. */
+    if (MorvaneCmdNameFoundNothing(code, objPtr) && (IsValueNameHead(objPtr)
+	    || Morvane_NameLeadsNowhere(nullptr, objPtr))) {
 	Command *dispatcherPtr = Dispatcher(interp);
 	if (dispatcherPtr) {
 	    MakePlainResolution(objPtr, dispatcherPtr, reinterpret_cast<
@@ -531,8 +534,10 @@ InvokeSplitName(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	commandPtr = CommandInterfaceOf(nullptr, valuePtr);
     }
     if (commandPtr == nullptr) {
+	int result = Morvane_NameLeadsNowhere(interp, valuePtr) ? TCL_ERROR
+		: -1;
 	Tcl_DecrRefCount(listPtr);
-	return -1;
+	return result;
     }
     Tcl_Size wordc;
     Tcl_Obj **wordv;
@@ -579,6 +584,10 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     if (command && !MorvaneCommandRuns(reinterpret_cast<Command *>(command),
 	    Morvane_CommandObjectCmd)) {
 	*resultPtr = MorvaneCallCommand(command, interp, objc, objv);
+	return nullptr;
+    }
+    *resultPtr = TCL_ERROR;
+    if (Morvane_NameLeadsNowhere(interp, wordPtr)) {
 	return nullptr;
     }
     Tcl_ResetResult(interp);
@@ -646,7 +655,8 @@ DispatchOtherWord(ClientData, Tcl_Interp *interp, int objc,
  *	the call (it holds its record for the call itself), and nothing is
  *	left to do afterwards. That case is the common one and takes a few
  *	loads and a jump (the procedure was found when the word was
- *	resolved); the others are DispatchOtherWord's.
+ *	resolved); the others are DispatchOtherWord's. Both run in the
+ *	interpreter's name domain.
  */
 int
 CommandObjectNRCmd(ClientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
@@ -655,6 +665,7 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
     const CommandObjRecord *recPtr = RecordInWord(objv[0]);
     if (recPtr && recPtr->nreInvokeProc
 	    && objv[0]->internalRep.twoPtrValue.ptr2 == nullptr) {
+	morvane::InterpDomain domain(interp);
 	return recPtr->nreInvokeProc(recPtr->savedPtr1, interp, objc, objv);
     }
     return DispatchOtherWord(nullptr, interp, objc, objv);

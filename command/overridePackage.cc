@@ -28,6 +28,9 @@ IsOpaqueWord(Tcl_Obj *objPtr)
 Command *
 FindCommand(Tcl_Interp *interp, Tcl_Obj *namePtr)
 {
+    if (Morvane_NameLeadsNowhere(interp, namePtr)) {
+	return nullptr;
+    }
     Tcl_Command command = Tcl_GetCommandFromObj(interp, namePtr);
     if (command == nullptr
 	    || (reinterpret_cast<Command *>(command)->flags & CMD_DYING)) {

@@ -190,6 +190,12 @@ private:
      */
     bool Pair(Tcl_Obj *aPtr, bool aKey, Tcl_Obj *bPtr, bool bKey)
     {
+	/* A key is compared by its string, and so is what it is compared
+	 * with: reading a key as a list would convert a container that is
+	 * also a key to a list, and lose it. */
+	if (aKey || bKey) {
+	    return SameString(aPtr, bPtr);
+	}
 	Operand a, b;
 	Classify(&a, aPtr, aKey);
 	Classify(&b, bPtr, bKey);

@@ -175,10 +175,21 @@ MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);
 /*
  * Name domains (object.cc, safeInterp.cc). Code runs in domain 0 (trusted)
  * or in the domain of a safe interpreter, whose records only it sees by
- * name.
+ * name; MORVANE_NO_DOMAIN is no interpreter known, which sees no record
+ * once the thread has a safe interpreter.
  */
+#define MORVANE_NO_DOMAIN (-1)
 Morvane_OpaqueObject *MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain);
 int MorvaneRequesterDomain(Tcl_Interp *interp);
+
+/* Whether the value's string has the exact form of a generated name; after
+ * a lookup found nothing, 1 with the error for such a string (object.cc). */
+int MorvaneHasNameForm(Tcl_Obj *objPtr);
+int MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+/* The command morvane::name (nameCommand.cc). */
+int MorvaneNameObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 int MorvaneInterpDomain(Tcl_Interp *interp);
 int MorvaneInitSafeInterp(Tcl_Interp *interp);
 

@@ -162,6 +162,9 @@ AnswerOtherValue(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot)
 	    }
 	    return AnswerFromType(interp, objPtr, opaqueTypePtr, slot);
 	}
+	if (MorvaneReportDeadName(interp, objPtr)) {
+	    return nullptr;
+	}
     }
 
     InterfaceSlot *slotPtr = LiveSlot(slot);

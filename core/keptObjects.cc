@@ -73,6 +73,9 @@ RecordOf(Tcl_Interp *interp, Tcl_Obj *wordPtr, Morvane_OpaqueInterface
     }
     if (interfacePtr == nullptr || recordPtr == nullptr
 	    || recordPtr->typePtr != wordPtr->typePtr) {
+	if (Morvane_NameLeadsNowhere(interp, wordPtr)) {
+	    return nullptr;
+	}
 	if (interp) {
 	    const char *name = Tcl_GetString(wordPtr);
 	    Tcl_SetObjResult(interp, Tcl_ObjPrintf(failure, name));

@@ -26,6 +26,7 @@ const morvane::PackageCommand coreCommands[] = {
     {"typeof", Morvane_TypeofObjCmd, nullptr},
     {"keep", MorvaneKeepObjCmd, nullptr},
     {"release", MorvaneReleaseObjCmd, nullptr},
+    {"name", MorvaneNameObjCmd, nullptr},
 };
 
 /*
@@ -150,6 +151,7 @@ Morvane_CoreStubs morvaneCoreStubs = {
     Morvane_ConfineCommands,		/* 49 */
     Morvane_EnterInterpDomain,		/* 50 */
     Morvane_LeaveInterpDomain,		/* 51 */
+    Morvane_NameLeadsNowhere,		/* 52 */
 };
 
 /*

@@ -20,6 +20,7 @@
 #include "coreInt.h"
 #include "core/tclCompat.h"
 #include "core/valueRep.h"
+#include "core/opaqueName.h"
 
 #include <cstring>
 
@@ -165,13 +166,15 @@ ParseName(const char *name, Tcl_Size length, uint64_t *serialPtr,
 } // namespace
 
 /*
- * The domain that the code now running in this thread belongs to: 0 for
- * trusted code, else the domain of the safe interpreter whose command
- * runs (set by safeInterp.cc around those commands).
+ * The domain of the interpreter whose library command runs in this
+ * thread, innermost first: 0 for a trusted interpreter, else a safe
+ * interpreter's own (set by safeInterp.cc around every command of the
+ * library and wherever code enters an interpreter's domain). Outside all
+ * of them it is MORVANE_NO_DOMAIN: nobody is known to be asking.
  */
-thread_local int morvaneCurrentDomain = 0;
+thread_local int morvaneCurrentDomain = MORVANE_NO_DOMAIN;
 
-/* Whether the thread has a safe interpreter with the library. */
+/* How many safe interpreters of the thread have the library. */
 thread_local int morvaneSafeDomains = 0;
 
 extern "C" {
@@ -190,7 +193,8 @@ Morvaneobject_Init(Tcl_Interp *interp)
 /*
  * The live record that the value's string names and that the domain may
  * see, or NULL. Trusted code (domain 0) sees every record of its thread;
- * a safe interpreter's domain sees only its own.
+ * a safe interpreter's domain sees only its own; MORVANE_NO_DOMAIN sees
+ * none.
  */
 Morvane_OpaqueObject *
 MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
@@ -199,7 +203,8 @@ MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
     const char *name = Tcl_GetStringFromObj(objPtr, &length);
     uint64_t serial;
     Tcl_Size typeLength;
-    if (!ParseName(name, length, &serial, &typeLength)) {
+    if (domain == MORVANE_NO_DOMAIN
+	    || !ParseName(name, length, &serial, &typeLength)) {
 	return nullptr;
     }
     Registry &r = registry;
@@ -221,14 +226,68 @@ MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
     return opaque;
 }
 
-/* The domain of the code asking on behalf of the interpreter (or NULL). */
+/* Whether the value's string has the exact form of a generated name. */
+int
+MorvaneHasNameForm(Tcl_Obj *objPtr)
+{
+    Tcl_Size length;
+    const char *name = Tcl_GetStringFromObj(objPtr, &length);
+    uint64_t serial;
+    Tcl_Size typeLength;
+    return ParseName(name, length, &serial, &typeLength);
+}
+
+/*
+ * After a lookup found nothing: whether the value's string has the exact
+ * form of a generated name. Such a string is never taken as a plain
+ * value; the error names it and says the same whatever the reason (the
+ * object is gone, is another thread's or another domain's, or its name
+ * was never registered), so that no script learns of objects it cannot
+ * reach.
+ */
+int
+MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    if (!MorvaneHasNameForm(objPtr)) {
+	return 0;
+    }
+    if (interp) {
+	const char *name = Tcl_GetString(objPtr);
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("no object named \"%s\"", name));
+	Tcl_SetErrorCode(interp, "MORVANE", "LOOKUP", "OBJECT", name,
+		(char *) nullptr);
+    }
+    return 1;
+}
+
+/*
+ * MorvaneRequesterDomain --
+ *
+ *	The one decision of who is asking for a name: the interpreter's own
+ *	domain when one is given, else the domain of the interpreter whose
+ *	command of the library runs (or that code entered). In a thread with
+ *	no safe interpreter everybody is trusted. Where nobody is known to be
+ *	asking, in a thread with safe interpreters, no name converts: the
+ *	code may run on behalf of any of them.
+ */
 int
 MorvaneRequesterDomain(Tcl_Interp *interp)
 {
-    if (interp == nullptr || morvaneSafeDomains == 0) {
-	return morvaneCurrentDomain;
+    if (morvaneSafeDomains == 0) {
+	return 0;
     }
-    return MorvaneInterpDomain(interp);
+    return interp ? MorvaneInterpDomain(interp) : morvaneCurrentDomain;
+}
+
+/*
+ * The domain a new record belongs to: that of the interpreter whose
+ * command of the library runs. Records made outside every such command
+ * (by a C extension's own command, say) are trusted code's.
+ */
+static inline int
+CreatorDomain()
+{
+    return morvaneCurrentDomain > 0 ? morvaneCurrentDomain : 0;
 }
 
 void
@@ -237,7 +296,7 @@ Morvane_InitOpaqueObject(Morvane_OpaqueObject *opaque,
 {
     opaque->typePtr = typePtr;
     opaque->hPtr = nullptr;
-    int domain = morvaneCurrentDomain;
+    int domain = CreatorDomain();
     if (domain != 0) {
 	Registry *r = ThisRegistry();
 	if (r) {
@@ -322,13 +381,34 @@ Morvane_DeregisterOpaqueObject(Morvane_OpaqueObject *opaque)
  * Morvane_IsOpaqueObject --
  *
  *	The live record named by the value's string, or NULL. Only generated
- *	names are looked up, in this thread's registry, as seen by the code
- *	now running.
+ *	names are looked up, in this thread's registry, as seen by the
+ *	interpreter whose command runs (see MorvaneRequesterDomain).
  */
 Morvane_OpaqueObject *
 Morvane_IsOpaqueObject(Tcl_Obj *objPtr)
 {
-    return MorvaneFindNamedRecord(objPtr, morvaneCurrentDomain);
+    return MorvaneFindNamedRecord(objPtr, MorvaneRequesterDomain(nullptr));
+}
+
+/*
+ * Morvane_NameLeadsNowhere --
+ *
+ *	Whether the value is a string of the form of a generated name that
+ *	leads to no object the code now running may reach (with the error
+ *	when an interpreter is given). A value of the library's types is its
+ *	object, and a string that only contains a name is a plain value: for
+ *	them the answer is 0.
+ */
+int
+Morvane_NameLeadsNowhere(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    static const Tcl_ObjType *const listType = Tcl_GetObjType("list");
+    if (Morvane_IsOpaqueObjType(nullptr, objPtr->typePtr)
+	    || !morvane::MayNameOpaque(objPtr, listType)
+	    || MorvaneFindNamedRecord(objPtr, MorvaneRequesterDomain(interp))) {
+	return 0;
+    }
+    return MorvaneReportDeadName(interp, objPtr);
 }
 
 /*

@@ -6,6 +6,7 @@
  */
 
 #include "core/packageCommands.h"
+#include "coreInt.h"
 
 #include "core/tclPrivate.h"
 
@@ -24,7 +25,8 @@ const char kLibraryNamespace[] = "::morvane";
  * common to take in a program's namespace; lmap's would hide Tcl's own
  * lmap there, whose words mean other things.
  */
-const char *const kNeverImported[] = {"keep", "release", "lmap", nullptr};
+const char *const kNeverImported[] = {"keep", "release", "lmap", "name",
+    "collect", nullptr};
 
 bool
 NeverImported(const char *name)
@@ -141,6 +143,8 @@ InstallPackageCommands(Tcl_Interp *interp, const PackageCommand *commands,
 		    clientData, nullptr);
 	}
     }
+    /* Each runs in its interpreter's name domain. */
+    Morvane_ConfineCommands(interp);
     if (!wanted) {
 	return TCL_OK;
     }
