@@ -24,7 +24,7 @@ set cases {
     path.getx {{morvane::getx $vv $k 3} {lindex $ll $k 3}}
     path.setx {{morvane::setx $vv $k 3 $x} {lset ll $k 3 $x}}
     path.exists {{morvane::exists $vv $k 3} {expr {3 < [llength [lindex $ll $k]]}}}
-    path.length {{morvane::length $vv $k} {llength [lindex $ll $k]}}
+    path.length {{morvane::length [morvane::getx $vv $k]} {llength [lindex $ll $k]}}
     vector.append {{morvane::vector append $v $x} {lappend l $x}}
     vector.remove.front {{morvane::vector remove $v 0; morvane::vector append $v $x}
 	{set l [lreplace $l[set l {}] 0 0]; lappend l $x}}

@@ -113,6 +113,7 @@ Tcl_Obj *MorvaneStructureTypeNames(Tcl_Interp *interp, const char *pattern);
 /* The type of a value that holds a structure. */
 StructureType *MorvaneStructureTypeOf(Tcl_Obj *objPtr);
 
+/*
  * The member's index, or -1 with the missing-member message. A member
  * name word remembers the last definition it was found in and its index
  * there, as Tcl's index words remember a table position.
