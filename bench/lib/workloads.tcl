@@ -77,6 +77,24 @@ proc bench::wl::WordsCore {words} {
     lsort -stride 2 -index 1 -integer -decreasing [lsort -stride 2 $d]
 }
 
+# The same counts in a map: its pairs come out in word order, which the
+# dict's need a sort for.
+proc bench::wl::WordsMapLib {words} {
+    set m [morvane::map create]
+    foreach w $words {
+	morvane::map incr $m $w
+    }
+    morvane::map get $m
+}
+
+proc bench::wl::WordsMapCore {words} {
+    set d [dict create]
+    foreach w $words {
+	dict incr d $w
+    }
+    lsort -stride 2 $d
+}
+
 # --- FIFO window: push at the end, take from the front ---------------------
 
 proc bench::wl::FifoLib {n window} {
@@ -85,8 +103,7 @@ proc bench::wl::FifoLib {n window} {
     for {set i 0} {$i < $n} {incr i} {
 	morvane::vector append $v $i
 	if {$i >= $window} {
-	    incr sum [morvane::getx $v 0]
-	    morvane::vector remove $v 0
+	    incr sum [morvane::vector shift $v]
 	}
     }
     list $sum [morvane::length $v]
@@ -424,7 +441,11 @@ bench::workload words "word frequency, by decreasing count" Morvane::Hash {
     set in [bench::wl::Words $n]
 } {bench::wl::WordsLib $in} {bench::wl::WordsCore $in}
 
-bench::workload fifo "FIFO window of n/10: append, take the front" \
+bench::workload words.map "word frequency, in word order" Morvane::Map {
+    set in [bench::wl::Words $n]
+} {bench::wl::WordsMapLib $in} {bench::wl::WordsMapCore $in}
+
+bench::workload fifo "FIFO window of n/10: append, shift the front" \
     Morvane::Vector {
 	set a [expr {max(10, $n / 10)}]
     } {bench::wl::FifoLib $size $a} {bench::wl::FifoCore $size $a}
