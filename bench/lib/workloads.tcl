@@ -131,7 +131,7 @@ proc bench::wl::FifoCore {n window} {
 # --- LRU cache of `capacity` keys over skewed lookups ----------------------
 
 # A hash from key to {stamp value}, a map from stamp to key: the least
-# recently used key is the map's first.
+# recently used key is the map's first, taken with popfirst.
 proc bench::wl::LruLib {keys capacity} {
     set h [morvane::hash create]
     set m [morvane::map create -order integer]
@@ -148,9 +148,7 @@ proc bench::wl::LruLib {keys capacity} {
 	} else {
 	    set v [expr {$k * 3}]
 	    if {[incr size] > $capacity} {
-		lassign [morvane::map first $m] oldest gone
-		morvane::map remove $m $oldest
-		morvane::unsetx $h $gone
+		morvane::unsetx $h [lindex [morvane::map popfirst $m] 1]
 		incr size -1
 	    }
 	}
@@ -351,8 +349,7 @@ proc bench::wl::SchedulerLib {start delays} {
     }
     set sum 0
     foreach delay $delays {
-	lassign [morvane::map first $m] key event
-	morvane::map remove $m $key
+	lassign [morvane::map popfirst $m] key event
 	incr sum [expr {$key >> 20}]
 	set t [expr {($key >> 20) + $delay}]
 	morvane::setx $m [expr {$t << 20 | ([incr serial] & 0xFFFFF)}] $event
