@@ -256,6 +256,14 @@ MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr)
     return 1;
 }
 
+/* The domain of a record: 0 unless a safe interpreter made it. */
+int
+MorvaneRecordDomain(Morvane_OpaqueObject *opaque)
+{
+    Registry &r = registry;
+    return r.ready ? DomainOfRecord(&r, opaque) : 0;
+}
+
 /* The domain of the code asking on behalf of the interpreter (or NULL). */
 int
 MorvaneRequesterDomain(Tcl_Interp *interp)
@@ -272,6 +280,7 @@ Morvane_InitOpaqueObject(Morvane_OpaqueObject *opaque,
 {
     opaque->typePtr = typePtr;
     opaque->hPtr = nullptr;
+    MorvaneTrackRecord(opaque);
     int domain = morvaneCurrentDomain;
     if (domain != 0) {
 	Registry *r = ThisRegistry();
@@ -292,6 +301,7 @@ Morvane_FreeOpaqueObject(Morvane_OpaqueObject *opaque)
     if (opaque->hPtr) {
 	Morvane_DeregisterOpaqueObject(opaque);
     }
+    MorvaneUntrackRecord(opaque);
     Registry &r = registry;
     if (r.domainCount > 0) {
 	Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&r.domains,
