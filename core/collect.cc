@@ -33,7 +33,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -210,6 +209,92 @@ MarkHandler(Collector &c)
 
 /* --- Trial deletion ---------------------------------------------------- */
 
+inline size_t
+PointerHash(const void *p)
+{
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    return static_cast<size_t>(((h >> 4) * 0x9E3779B97F4A7C15ull) >> 24);
+}
+
+/* A map from pointers to values for the length of one collection: open
+ * addressing in one array, at most half full. */
+template <typename Value>
+class PointerMap {
+public:
+    explicit PointerMap(size_t expected) { Reset(expected); }
+
+    Value *Find(const void *key)
+    {
+	for (size_t i = PointerHash(key) & mask_;; i = (i + 1) & mask_) {
+	    if (slots_[i].key == key) {
+		return &slots_[i].value;
+	    }
+	    if (slots_[i].key == nullptr) {
+		return nullptr;
+	    }
+	}
+    }
+
+    /* The entry of the key, made with the value given when missing. */
+    Value &Get(const void *key, const Value &initial)
+    {
+	if ((count_ + 1) * 2 > slots_.size()) {
+	    std::vector<Slot> old;
+	    old.swap(slots_);
+	    Reset(old.size());
+	    for (const Slot &slot : old) {
+		if (slot.key) {
+		    Place(slot.key, slot.value);
+		}
+	    }
+	}
+	Value *found = Find(key);
+	return found ? *found : Place(key, initial);
+    }
+
+    template <typename Visit>
+    void ForEach(Visit visit)
+    {
+	for (Slot &slot : slots_) {
+	    if (slot.key) {
+		visit(slot.key, slot.value);
+	    }
+	}
+    }
+
+private:
+    struct Slot {
+	const void *key;
+	Value value;
+    };
+
+    void Reset(size_t expected)
+    {
+	size_t size = 16;
+	while (size < expected * 2) {
+	    size *= 2;
+	}
+	slots_.assign(size, Slot{nullptr, Value()});
+	mask_ = size - 1;
+	count_ = 0;
+    }
+
+    Value &Place(const void *key, const Value &value)
+    {
+	size_t i = PointerHash(key) & mask_;
+	while (slots_[i].key) {
+	    i = (i + 1) & mask_;
+	}
+	slots_[i] = Slot{key, value};
+	count_++;
+	return slots_[i].value;
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 struct Node {
     Morvane_OpaqueObject *opaque;
     const Morvane_CollectInterface *ops;
@@ -230,19 +315,20 @@ class TrialDeletion {
 public:
     /* Finds the garbage among the live records; false when the counts do
      * not add up (then nothing is garbage). */
+    explicit TrialDeletion(size_t records) : index_(records), held_(records) {}
+
     bool Run(const RecordSet &live)
     {
 	std::vector<Morvane_OpaqueObject *> records;
 	live.Snapshot(&records);
 	nodes_.reserve(records.size());
-	index_.reserve(records.size());
 	for (Morvane_OpaqueObject *opaque : records) {
 	    const Morvane_CollectInterface *ops = CollectOf(opaque->typePtr);
 	    if (ops == nullptr) {
 		continue;
 	    }
 	    Tcl_Size holders = ops->holdersProc(opaque);
-	    index_.emplace(opaque, nodes_.size());
+	    index_.Get(opaque, nodes_.size());
 	    /* A record nothing holds is being made or freed: a root. */
 	    nodes_.push_back({opaque, ops, holders, 0, 0, holders <= 0});
 	}
@@ -258,18 +344,19 @@ public:
 	}
 	/* A value whose every reference a record owns holds its record
 	 * from inside. */
-	for (auto &entry : held_) {
-	    Tcl_Obj *objPtr = entry.first;
-	    Held &held = entry.second;
+	bool consistent = true;
+	held_.ForEach([&](const void *key, Held &held) {
+	    const Tcl_Obj *objPtr = static_cast<const Tcl_Obj *>(key);
 	    held.target = TargetOf(objPtr);
 	    if (held.inner > objPtr->refCount) {
-		return false;
+		consistent = false;
+	    } else if (held.target >= 0 && held.inner == objPtr->refCount
+		    && --nodes_[held.target].outside < 0) {
+		consistent = false;
 	    }
-	    if (held.target >= 0 && held.inner == objPtr->refCount) {
-		if (--nodes_[held.target].outside < 0) {
-		    return false;
-		}
-	    }
+	});
+	if (!consistent) {
+	    return false;
 	}
 	std::vector<size_t> stack;
 	for (size_t i = 0; i < nodes_.size(); i++) {
@@ -282,7 +369,7 @@ public:
 	    Node &node = nodes_[stack.back()];
 	    stack.pop_back();
 	    for (size_t e = 0; e < node.edgeCount; e++) {
-		long target = held_[edges_[node.firstEdge + e]].target;
+		long target = held_.Find(edges_[node.firstEdge + e])->target;
 		if (target >= 0 && !nodes_[target].reached) {
 		    nodes_[target].reached = true;
 		    stack.push_back(static_cast<size_t>(target));
@@ -318,12 +405,11 @@ private:
     {
 	TrialDeletion *self = static_cast<TrialDeletion *>(clientData);
 	self->edges_.push_back(objPtr);
-	auto found = self->held_.emplace(objPtr, Held{0, -1});
-	found.first->second.inner++;
+	self->held_.Get(objPtr, Held{0, -1}).inner++;
     }
 
     /* The live record a value holds, when its type takes part. */
-    long TargetOf(Tcl_Obj *objPtr) const
+    long TargetOf(const Tcl_Obj *objPtr)
     {
 	const Tcl_ObjType *typePtr = objPtr->typePtr;
 	if (typePtr == nullptr || !MorvaneIsExtendedRecord(typePtr)) {
@@ -331,17 +417,17 @@ private:
 	}
 	Morvane_OpaqueObject *opaque = static_cast<Morvane_OpaqueObject *>(
 		objPtr->internalRep.twoPtrValue.ptr1);
-	auto found = index_.find(opaque);
-	if (found == index_.end() || opaque->typePtr != typePtr) {
+	size_t *found = index_.Find(opaque);
+	if (found == nullptr || opaque->typePtr != typePtr) {
 	    return -1;
 	}
-	return static_cast<long>(found->second);
+	return static_cast<long>(*found);
     }
 
     std::vector<Node> nodes_;
-    std::unordered_map<Morvane_OpaqueObject *, size_t> index_;
+    PointerMap<size_t> index_;
     std::vector<Tcl_Obj *> edges_;
-    std::unordered_map<Tcl_Obj *, Held> held_;
+    PointerMap<Held> held_;
 };
 
 /*
@@ -385,7 +471,7 @@ Collect(Collector &c, int domain)
     size_t own = 0;
     size_t work;
     {
-	TrialDeletion trial;
+	TrialDeletion trial(c.live.count);
 	std::vector<Node> garbage;
 	if (trial.Run(c.live)) {
 	    trial.Garbage(&garbage);
@@ -396,10 +482,11 @@ Collect(Collector &c, int domain)
 	}
 	FreeRecords(garbage);
     }
-    /* The next automatic collection waits until twice as many records
-     * were made as this one found alive (with what they hold), so that
-     * walking the survivors again costs a bounded part of the making. */
-    c.threshold = work * 2 > kMinThreshold ? work * 2 : kMinThreshold;
+    /* The next automatic collection waits until four times as many
+     * records were made as this one found alive (with what they hold), so
+     * that walking the survivors again costs a bounded part of the making
+     * (a quarter of a visit per record made). */
+    c.threshold = work * 4 > kMinThreshold ? work * 4 : kMinThreshold;
     c.collecting = false;
     return domain == 0 ? c.freed : own;
 }

@@ -119,9 +119,8 @@ foreach block $blocks {
 }
 file delete -force $tmp
 puts "$shown: $ran blocks run, $failures failed"
-# An error at the top level ends tclsh with status 1; success falls off the
-# end. `exit` here would leave the words of the running command behind,
-# which the leak check reports as Tcl's own leaks.
+# Success falls off the end: `exit` would leave the words of the running
+# command behind, which the leak check reports as Tcl's own leaks.
 if {$failures > 0} {
-    error "$failures of $ran blocks failed"
+    exit 1
 }
