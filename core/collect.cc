@@ -482,11 +482,11 @@ Collect(Collector &c, int domain)
 	}
 	FreeRecords(garbage);
     }
-    /* The next automatic collection waits until four times as many
+    /* The next automatic collection waits until eight times as many
      * records were made as this one found alive (with what they hold), so
      * that walking the survivors again costs a bounded part of the making
-     * (a quarter of a visit per record made). */
-    c.threshold = work * 4 > kMinThreshold ? work * 4 : kMinThreshold;
+     * (an eighth of a visit per record made). */
+    c.threshold = work * 8 > kMinThreshold ? work * 8 : kMinThreshold;
     c.collecting = false;
     return domain == 0 ? c.freed : own;
 }
