@@ -452,7 +452,7 @@ MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
     MorvaneNestingLevel level(interp);
-    if (level.TooDeep(interp)) {
+    if (level.Refused()) {
 	return TCL_ERROR;
     }
     MorvaneOverrideHold hold(overridePtr);
@@ -477,7 +477,7 @@ MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
     /* The saved procedure may be one of the command values' own (the
      * dispatcher, overridden), which would call this override again. */
     MorvaneNestingLevel level(interp);
-    if (level.TooDeep(interp)) {
+    if (level.Refused()) {
 	return TCL_ERROR;
     }
     if (nonRecursive && morvane::RecordNreProc(&copy)) {
