@@ -287,9 +287,13 @@ LoopStep(ClientData data[], Tcl_Interp *interp, int code)
     case TCL_BREAK:
 	return EndWalk(interp, statePtr);
     case TCL_ERROR:
-	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-		"\n    (\"%s\" body line %d)",
-		statePtr->collect ? "lmap" : "loop", Tcl_GetErrorLine(interp)));
+	/* lmap's command adds its body line as Tcl's lmap command does; a
+	 * loop's error keeps the information its body gave it, and nothing
+	 * more, as in the compiled form. */
+	if (statePtr->collect) {
+	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
+		    "\n    (\"lmap\" body line %d)", Tcl_GetErrorLine(interp)));
+	}
 	break;
     }
     FreeLoopState(statePtr);

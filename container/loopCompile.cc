@@ -33,8 +33,11 @@
  *	the command itself in that first call, which then answers that
  *	nothing is left.) The shape of foreach's code is checked before anything is changed,
  *	and anything unexpected leaves the loop to the command. The whole is
- *	written for the byte code of one Tcl release, checked when the
- *	package loads; under any other the loop is never compiled.
+ *	written for the byte code of Tcl 8.6, 9.0 and 9.1 (9.1 has only the
+ *	four-byte forms of push, jump and invokeStk), and checked when the
+ *	package loads against the instructions of the running Tcl, which
+ *	must be the release of the headers built with; under any other the
+ *	loop is never compiled.
  */
 
 #include "loopCompile.h"
@@ -91,8 +94,6 @@ IsCompiledLoopCall(Tcl_Obj *wordPtr, int *withIndexPtr, bool *lmapStartPtr)
 
 } // namespace morvane
 
-#if MORVANE_TCL86
-
 #include "core/tclPrivate.h"
 #include "core/once.h"
 #include <tclCompile.h>
@@ -107,6 +108,29 @@ CompileProc *lmapCompile = nullptr;
 bool tclKnown = false;
 Once checkOnce;
 
+/*
+ * The instructions with a four-byte operand the loop's code is made of:
+ * 9.1 names them without the "4" and calls with a four-byte count (its
+ * one-byte forms are kept for old byte code only).
+ */
+#define MORVANE_WIDE_CODE \
+    (TCL_MAJOR_VERSION > 9 || (TCL_MAJOR_VERSION == 9 && TCL_MINOR_VERSION >= 1))
+#if MORVANE_WIDE_CODE
+constexpr int kPush = INST_PUSH;
+constexpr int kJump = INST_JUMP;
+constexpr int kJumpFalse = INST_JUMP_FALSE;
+constexpr int kInvoke = INST_INVOKE_STK;
+constexpr int kInvokeBytes = 5;
+#   define MORVANE_NAME4(name) name
+#else
+constexpr int kPush = INST_PUSH4;
+constexpr int kJump = INST_JUMP4;
+constexpr int kJumpFalse = INST_JUMP_FALSE4;
+constexpr int kInvoke = INST_INVOKE_STK1;
+constexpr int kInvokeBytes = 2;
+#   define MORVANE_NAME4(name) name "4"
+#endif
+
 /* The instructions used or looked for, as the instruction table names them. */
 struct KnownInstruction {
     int opcode;
@@ -114,13 +138,15 @@ struct KnownInstruction {
     int numBytes;
 };
 const KnownInstruction knownInstructions[] = {
+#if !MORVANE_WIDE_CODE
     {INST_PUSH1, "push1", 2},
-    {INST_PUSH4, "push4", 5},
+#endif
+    {kPush, MORVANE_NAME4("push"), 5},
     {INST_POP, "pop", 1},
     {INST_DUP, "dup", 1},
-    {INST_INVOKE_STK1, "invokeStk1", 2},
-    {INST_JUMP4, "jump4", 5},
-    {INST_JUMP_FALSE4, "jumpFalse4", 5},
+    {kInvoke, kInvokeBytes == 5 ? "invokeStk" : "invokeStk1", kInvokeBytes},
+    {kJump, MORVANE_NAME4("jump"), 5},
+    {kJumpFalse, MORVANE_NAME4("jumpFalse"), 5},
     {INST_LIST_LENGTH, "listLength", 1},
     {INST_OVER, "over", 5},
     {INST_LIST_INDEX_IMM, "listIndexImm", 5},
@@ -140,9 +166,10 @@ Instructions()
 }
 
 /*
- * Whether this Tcl has the instructions the code below was written for
- * (every 8.6 release has them, which the table confirms; the shape of each
- * foreach is checked again where it is compiled); finds foreach's compile
+ * Whether this Tcl has the instructions the code below was written for:
+ * the release of the headers it was built with (every patch of 8.6, 9.0
+ * and 9.1 has them, which the table confirms; the shape of each foreach
+ * is checked again where it is compiled). Finds foreach's compile
  * procedure in a new interpreter, where no script can have replaced
  * foreach.
  */
@@ -155,7 +182,7 @@ CheckTcl()
     }
     int major, minor;
     Tcl_GetVersion(&major, &minor, nullptr, nullptr);
-    if (major != 8 || minor != 6) {
+    if (major != TCL_MAJOR_VERSION || minor != TCL_MINOR_VERSION) {
 	return false;
     }
     const InstructionDesc *table = Instructions();
@@ -291,12 +318,12 @@ InsertCode(CompileEnv *envPtr, int first, Place place, const Code &code)
     std::memcpy(codeStart + at, code.Bytes(), size);
     envPtr->codeNext += size;
 
-    auto moved = [place, size](int &offset) {
+    auto moved = [place, size](auto &offset) {
 	if (offset >= 0 && place.Moves(offset)) {
 	    offset += size;
 	}
     };
-    auto spanned = [place, size](int offset, int &length) {
+    auto spanned = [place, size](auto offset, auto &length) {
 	if (length > 0 && !place.Moves(offset) && place.Moves(offset + length)
 		&& offset + length > place.at) {
 	    length += size;
@@ -330,8 +357,8 @@ InsertCode(CompileEnv *envPtr, int first, Place place, const Code &code)
 
 /* What the compile environment held before foreach's compile procedure. */
 struct Saved {
-    int numCommands;
-    int numLocations;
+    Tcl_Size numCommands;
+    Tcl_Size numLocations;
 };
 
 /*
@@ -344,7 +371,7 @@ TakeBack(CompileEnv *envPtr, const Saved &saved)
 {
     envPtr->numCommands = saved.numCommands;
     ExtCmdLoc *mapPtr = envPtr->extCmdMapPtr;
-    for (int i = saved.numLocations; i < mapPtr->nuloc; i++) {
+    for (Tcl_Size i = saved.numLocations; i < mapPtr->nuloc; i++) {
 	ckfree(mapPtr->loc[i].line);
 	ckfree(mapPtr->loc[i].next);
     }
@@ -434,9 +461,12 @@ FindForeachShape(CompileEnv *envPtr, int first, int auxIndex, int rangeIndex,
 	return tail == end;
     }
     int literal;
+#if !MORVANE_WIDE_CODE
     if (at(tail, INST_PUSH1) && tail + 2 == end) {
 	literal = TclGetUInt1AtPtr(code + tail + 1);
-    } else if (at(tail, INST_PUSH4) && tail + 5 == end) {
+    } else
+#endif
+    if (at(tail, kPush) && tail + 5 == end) {
 	literal = static_cast<int>(TclGetUInt4AtPtr(code + tail + 1));
     } else {
 	return false;
@@ -459,7 +489,18 @@ Literal(CompileEnv *envPtr, const char *bytes, int length)
 void
 AddPush(Code &code, int literal)
 {
-    code.Op4(INST_PUSH4, literal);
+    code.Op4(kPush, literal);
+}
+
+/* A call of the count words on the stack. */
+void
+AddInvoke(Code &code, int count)
+{
+    if (kInvokeBytes == 5) {
+	code.Op4(kInvoke, count);
+    } else {
+	code.Op1(kInvoke, count);
+    }
 }
 
 /* The token after a word and its components. */
@@ -509,7 +550,7 @@ CompileWalk(Tcl_Interp *interp, Tcl_Parse *parsePtr, Command *cmdPtr,
 	return TCL_ERROR;
     }
     std::string namesText(namesPtr[1].start, namesPtr[1].size);
-    int varCount;
+    Tcl_Size varCount;
     const char **names;
     if (Tcl_SplitList(nullptr, namesText.c_str(), &varCount, &names) != TCL_OK) {
 	return TCL_ERROR;
@@ -679,19 +720,19 @@ InsertLoopWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
     refill.Op(INST_DUP);
     refill.Op(INST_LIST_LENGTH);
     const int outJump = refill.Size();
-    refill.Op4(INST_JUMP_FALSE4, 0);
+    refill.Op4(kJumpFalse, 0);
     AddPush(refill, literals.name);
     AddPush(refill, literals.next);
     refill.Op4(INST_OVER, 2);
-    refill.Op1(INST_INVOKE_STK1, 3);
+    AddInvoke(refill, 3);
     refill.Op4(INST_REVERSE, 2);
     refill.Op(INST_POP);
     const int topJump = refill.Size();
-    refill.Op4(INST_JUMP4, 0);
+    refill.Op4(kJump, 0);
     Code start;
     AddPush(start, literals.names);
     AddPush(start, literals.body);
-    start.Op1(INST_INVOKE_STK1, 5);
+    AddInvoke(start, 5);
     const int top = start.Size();
     start.Op(INST_DUP);
     start.Op4(INST_LIST_INDEX_IMM, 0);
@@ -726,7 +767,7 @@ InsertLoopWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
  *	over 1; listLength; jumpFalse4 out
  *	push ::morvane::lmap; push <next>; over 3; invokeStk1 3
  *	dup; listIndexImm 0; reverse 4; pop; reverse 2; listIndexImm 1
- *	jump4 top
+ *	jump4 top				(9.1: jumpFalse, invokeStk, jump)
  *	foreach_end                             (break lands here)
  *    out:
  *	reverse 2; pop                          -> list
@@ -743,11 +784,11 @@ InsertLmapWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
     refill.Op4(INST_OVER, 1);
     refill.Op(INST_LIST_LENGTH);
     const int outJump = refill.Size();
-    refill.Op4(INST_JUMP_FALSE4, 0);
+    refill.Op4(kJumpFalse, 0);
     AddPush(refill, literals.name);
     AddPush(refill, literals.next);
     refill.Op4(INST_OVER, 3);
-    refill.Op1(INST_INVOKE_STK1, 3);
+    AddInvoke(refill, 3);
     refill.Op(INST_DUP);
     refill.Op4(INST_LIST_INDEX_IMM, 0);
     refill.Op4(INST_REVERSE, 4);
@@ -755,11 +796,11 @@ InsertLmapWalk(CompileEnv *envPtr, int first, const ForeachShape &shape,
     refill.Op4(INST_REVERSE, 2);
     refill.Op4(INST_LIST_INDEX_IMM, 1);
     const int topJump = refill.Size();
-    refill.Op4(INST_JUMP4, 0);
+    refill.Op4(kJump, 0);
     Code start;
     AddPush(start, literals.names);
     AddPush(start, literals.body);
-    start.Op1(INST_INVOKE_STK1, 6);
+    AddInvoke(start, 6);
     start.Op(INST_DUP);
     start.Op4(INST_LIST_INDEX_IMM, 0);
     start.Op4(INST_REVERSE, 2);
@@ -833,23 +874,3 @@ EnableCompiledLmap(Tcl_Interp *, Tcl_Command lmapCommand)
 }
 
 } // namespace morvane
-
-#else /* Not Tcl 8.6: the loop runs as a command until its code is checked. */
-
-namespace morvane {
-
-bool
-EnableCompiledLoop(Tcl_Interp *, Tcl_Command)
-{
-    return false;
-}
-
-bool
-EnableCompiledLmap(Tcl_Interp *, Tcl_Command)
-{
-    return false;
-}
-
-} // namespace morvane
-
-#endif

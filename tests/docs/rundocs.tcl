@@ -119,8 +119,7 @@ foreach block $blocks {
 }
 file delete -force $tmp
 puts "$shown: $ran blocks run, $failures failed"
-# Success falls off the end: `exit` would leave the words of the running
-# command behind, which the leak check reports as Tcl's own leaks.
-if {$failures > 0} {
-    exit 1
+# An error, not exit: under the leak check the process must end normally.
+if {$failures} {
+    error "$failures of $ran blocks failed"
 }
