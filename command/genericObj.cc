@@ -153,12 +153,16 @@ GenericHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
 	}
     }
     visitProc(recordPtr->data, clientData);
-    visitProc(recordPtr->freeCommand, clientData);
+    if (recordPtr->freeCommand) {
+	visitProc(recordPtr->freeCommand, clientData);
+    }
 }
 
 /*
  * Lets go of the implementing commands (the object then offers no
- * interface); the data and the free command stay for the free command.
+ * interface); the data and the free command stay for the free command,
+ * which runs as for any object released (with data that the collection
+ * may have emptied, when the data was part of the cycle).
  */
 void
 GenericClear(Morvane_OpaqueObject *opaque)

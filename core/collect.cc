@@ -404,6 +404,9 @@ private:
     static void Visit(Tcl_Obj *objPtr, void *clientData)
     {
 	TrialDeletion *self = static_cast<TrialDeletion *>(clientData);
+	if (objPtr == nullptr) {
+	    return;
+	}
 	self->edges_.push_back(objPtr);
 	self->held_.Get(objPtr, Held{0, -1}).inner++;
     }
