@@ -15,10 +15,17 @@
  *	(they let go of the values that lead back to them), and are released:
  *	the cycles fall apart and the counts reach 0.
  *
+ *	Tcl lists that records hold are followed too: a list value holds one
+ *	count on its element block (tclPrivate.h), which holds its elements,
+ *	so a block is walked as a record is, with the list values as its
+ *	holders. Blocks are never cleared: clearing the records of a cycle
+ *	lets the lists in it go.
+ *
  *	Nothing is collected on a guess: a hold the collector cannot account
- *	for (a value inside a Tcl list, a call in progress, a record being
- *	made) counts as a holder outside. Kept objects are held by their
- *	interpreter's own value, so they are roots like any other.
+ *	for (a dict, a call in progress, a record being made, a block that a
+ *	vector or a loop shares) counts as a holder outside. Kept objects are
+ *	held by their interpreter's own value, so they are roots like any
+ *	other.
  *
  *	Collections run when asked (morvane::collect), by themselves once
  *	enough records were made since the last one (at the next point where
@@ -30,6 +37,7 @@
 
 #include "coreInt.h"
 #include "core/once.h"
+#include "core/tclPrivate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -296,7 +304,7 @@ private:
 };
 
 struct Node {
-    Morvane_OpaqueObject *opaque;
+    Morvane_OpaqueObject *opaque;	/* NULL for a list's element block. */
     const Morvane_CollectInterface *ops;
     Tcl_Size outside;		/* Holders not accounted for by records. */
     size_t firstEdge;		/* Its held values in edges. */
@@ -304,8 +312,8 @@ struct Node {
     bool reached;
 };
 
-/* A value that records hold: how many of its references they own, and
- * the record it holds (an index in nodes), if any. */
+/* A value that records (or blocks) hold: how many of its references they
+ * own, and the record or block it holds (an index in nodes), if any. */
 struct Held {
     Tcl_Size inner;
     long target;
@@ -342,21 +350,24 @@ public:
 	    }
 	    node.edgeCount = edges_.size() - node.firstEdge;
 	}
-	/* A value whose every reference a record owns holds its record
-	 * from inside. */
-	bool consistent = true;
-	held_.ForEach([&](const void *key, Held &held) {
-	    const Tcl_Obj *objPtr = static_cast<const Tcl_Obj *>(key);
-	    held.target = TargetOf(objPtr);
+	/* What each held value holds: a record, or the block of a list,
+	 * whose elements are held values in turn. */
+	for (size_t i = 0; i < order_.size(); i++) {
+	    Tcl_Obj *objPtr = order_[i];
+	    long target = TargetOf(objPtr);
+	    held_.Find(objPtr)->target = target;
+	}
+	/* A value whose every reference a record or block owns holds what
+	 * it holds from inside. */
+	for (Tcl_Obj *objPtr : order_) {
+	    const Held &held = *held_.Find(objPtr);
 	    if (held.inner > objPtr->refCount) {
-		consistent = false;
-	    } else if (held.target >= 0 && held.inner == objPtr->refCount
-		    && --nodes_[held.target].outside < 0) {
-		consistent = false;
+		return false;
 	    }
-	});
-	if (!consistent) {
-	    return false;
+	    if (held.target >= 0 && held.inner == objPtr->refCount
+		    && --nodes_[held.target].outside < 0) {
+		return false;
+	    }
 	}
 	std::vector<size_t> stack;
 	for (size_t i = 0; i < nodes_.size(); i++) {
@@ -379,11 +390,11 @@ public:
 	return true;
     }
 
-    /* The garbage found, with its collect procedures. */
+    /* The garbage records found, with their collect procedures. */
     void Garbage(std::vector<Node> *out) const
     {
 	for (const Node &node : nodes_) {
-	    if (!node.reached) {
+	    if (!node.reached && node.opaque) {
 		out->push_back(node);
 	    }
 	}
@@ -408,13 +419,23 @@ private:
 	    return;
 	}
 	self->edges_.push_back(objPtr);
-	self->held_.Get(objPtr, Held{0, -1}).inner++;
+	if (self->held_.Get(objPtr, Held{0, -1}).inner++ == 0) {
+	    self->order_.push_back(objPtr);
+	}
     }
 
-    /* The live record a value holds, when its type takes part. */
+    /*
+     * The node of what a value holds: a live record whose type takes
+     * part, or the element block of a list (made and walked the first
+     * time it is met); -1 for anything else.
+     */
     long TargetOf(const Tcl_Obj *objPtr)
     {
+	static const Tcl_ObjType *const listType = Tcl_GetObjType("list");
 	const Tcl_ObjType *typePtr = objPtr->typePtr;
+	if (typePtr == listType && typePtr != nullptr) {
+	    return BlockNode(morvane::ListBlock(const_cast<Tcl_Obj *>(objPtr)));
+	}
 	if (typePtr == nullptr || !MorvaneIsExtendedRecord(typePtr)) {
 	    return -1;
 	}
@@ -427,10 +448,36 @@ private:
 	return static_cast<long>(*found);
     }
 
+    /* The node of a list's element block; its elements are its edges. */
+    long BlockNode(morvane::ListBlockRec *blockPtr)
+    {
+	if (blockPtr == nullptr) {
+	    return -1;
+	}
+	if (size_t *found = index_.Find(blockPtr)) {
+	    return static_cast<long>(*found);
+	}
+	size_t index = nodes_.size();
+	index_.Get(blockPtr, index);
+	Tcl_Size holders = static_cast<Tcl_Size>(blockPtr->refCount);
+	nodes_.push_back({nullptr, nullptr, holders, edges_.size(), 0,
+		holders <= 0});
+	if (holders > 0) {
+	    Tcl_Obj **elements = morvane::BlockElements(blockPtr);
+	    Tcl_Size count = morvane::BlockCount(blockPtr);
+	    for (Tcl_Size i = 0; i < count; i++) {
+		Visit(elements[i], this);
+	    }
+	}
+	nodes_[index].edgeCount = edges_.size() - nodes_[index].firstEdge;
+	return static_cast<long>(index);
+    }
+
     std::vector<Node> nodes_;
     PointerMap<size_t> index_;
     std::vector<Tcl_Obj *> edges_;
     PointerMap<Held> held_;
+    std::vector<Tcl_Obj *> order_;	/* The held values, as first met. */
 };
 
 /*
