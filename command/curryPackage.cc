@@ -15,6 +15,7 @@
 #include "tclInternals.h"
 #include "nreCommand.h"
 #include "core/valueRep.h"
+#include "core/collectRecord.h"
 #include "core/packageCommands.h"
 
 #include <climits>
@@ -112,6 +113,22 @@ DropCount(Curried *curriedPtr)
 	ReleaseCurried(curriedPtr);
     }
 }
+
+/* What the cycle collector sees: a curried value never changes, so it is
+ * never cleared; it goes when what holds it goes. */
+void
+CurriedHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    Curried *curriedPtr = reinterpret_cast<Curried *>(opaque);
+    for (int i = 0; i < curriedPtr->numWords; i++) {
+	visitProc(curriedPtr->words[i], clientData);
+    }
+}
+
+const Morvane_CollectInterface curriedCollect =
+	MorvaneCountedRecord<Curried, DropCount>::Interface(CurriedHeld,
+		nullptr);
 
 void
 SetCurriedRep(Tcl_Obj *objPtr, Curried *curriedPtr)
@@ -449,6 +466,8 @@ Morvanecurry_Init(Tcl_Interp *interp)
 		"morvane::command", &curriedCommand);
 	nreCommandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
 		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
+	Morvane_ObjTypeSetInterface(curriedObjType, "morvane::collect",
+		const_cast<Morvane_CollectInterface *>(&curriedCollect));
 	cmdNameType = Tcl_GetObjType("cmdName");
     });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
