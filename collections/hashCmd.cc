@@ -2,14 +2,18 @@
  * hashCmd.cc --
  *
  *	The "morvane::hash" command: create a hash object, list its entries or
- *	keys, and store (key, value) pairs in it. Single elements are read and
- *	written with the container commands (getx, setx, unsetx, exists).
+ *	keys, store (key, value) pairs in it, update one value as dict incr,
+ *	append and lappend do, and filter it into a new hash as dict filter
+ *	does. Single elements are read and written with the container
+ *	commands (getx, setx, unsetx, exists).
  */
 
 #include "collections/hashInt.h"
 #include "collections/listOfText.h"
 #include "core/subCommand.h"
 #include "core/valueUpdate.h"
+
+#include <cstring>
 
 namespace {
 
@@ -270,12 +274,196 @@ AppendCmd(const Call &call)
     return TCL_OK;
 }
 
+/*
+ * lappend <hash object> <key> ?<value> ...?: as dict lappend, a missing key
+ * starts as an empty list. The result is the new value; a stored value
+ * that is no list is refused and stays as it is.
+ */
+int
+LappendCmd(const Call &call)
+{
+    if (call.objc < 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<hash object> <key> ?<value> ...?");
+	return TCL_ERROR;
+    }
+    if (!WritableHash(call.interp, call.objv[2])) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *valuePtr = morvane::ListAppendedValue(call.interp,
+	    StoredValue(call.objv[2], call.objv[3]), call.objc - 4,
+	    call.objv + 4);
+    if (valuePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    morvane::ObjRef value(valuePtr);
+    if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], valuePtr)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, valuePtr);
+    return TCL_OK;
+}
+
+/* Whether the string matches one of the glob patterns. */
+bool
+MatchesAny(Tcl_Obj *objPtr, int count, Tcl_Obj *const patterns[])
+{
+    const char *string = Tcl_GetString(objPtr);
+    for (int i = 0; i < count; i++) {
+	if (Tcl_StringMatch(string, Tcl_GetString(patterns[i]))) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ * The entries whose key (or value) matches one of the patterns, into the
+ * new hash. A single key without glob characters is looked up.
+ */
+int
+FilterByPattern(const Call &call, Tcl_Obj *resultPtr, bool byKey)
+{
+    int count = call.objc - 4;
+    Tcl_Obj *const *patterns = call.objv + 4;
+    Morvane_HashTable *tablePtr = &MorvaneHashRecord(call.objv[2])->table;
+    if (byKey && count == 1) {
+	const char *pattern = Tcl_GetString(patterns[0]);
+	if (std::strpbrk(pattern, "*?[\\") == nullptr) {
+	    Morvane_HashEntry *entryPtr = Morvane_FindHashEntry(tablePtr,
+		    patterns[0]);
+	    return entryPtr == nullptr ? TCL_OK : Morvane_HashObjSet(
+		    call.interp, resultPtr, entryPtr->key.objPtr,
+		    static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr)));
+	}
+    }
+    Morvane_HashSearch search;
+    for (Morvane_HashEntry *entryPtr = Morvane_FirstHashEntry(tablePtr,
+	    &search); entryPtr; entryPtr = Morvane_NextHashEntry(&search)) {
+	Tcl_Obj *valuePtr = static_cast<Tcl_Obj *>(
+		Morvane_GetHashValue(entryPtr));
+	if (MatchesAny(byKey ? entryPtr->key.objPtr : valuePtr, count,
+		patterns) && Morvane_HashObjSet(call.interp, resultPtr,
+		entryPtr->key.objPtr, valuePtr) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
+}
+
+/*
+ * The entries for which the script, run with the key and the value in the
+ * two variables, gives a true result, into the new hash. The script walks
+ * a list of the entries made first, so that it may change the hash. As in
+ * dict filter: break ends the filter with the entries kept so far,
+ * continue drops the entry, any other code ends it with that code.
+ */
+int
+FilterByScript(const Call &call, Tcl_Obj *resultPtr)
+{
+    Tcl_Interp *interp = call.interp;
+    Tcl_Size nameCount;
+    Tcl_Obj **names;
+    if (call.objc != 6) {
+	Tcl_WrongNumArgs(interp, 2, call.objv,
+		"<hash object> script {<key variable> <value variable>} <script>");
+	return TCL_ERROR;
+    }
+    if (Tcl_ListObjGetElements(interp, call.objv[4], &nameCount, &names)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (nameCount != 2) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"must have exactly two variable names", -1));
+	return TCL_ERROR;
+    }
+    morvane::ObjRef keyName(names[0]), valueName(names[1]);
+    morvane::ObjRef entries(ListEntries(call.objv[2], true));
+    Tcl_Size count;
+    Tcl_Obj **objv;
+    Tcl_ListObjGetElements(nullptr, entries.Get(), &count, &objv);
+    for (Tcl_Size i = 0; i < count; i += 2) {
+	if (Tcl_ObjSetVar2(interp, keyName.Get(), nullptr, objv[i],
+		TCL_LEAVE_ERR_MSG) == nullptr
+		|| Tcl_ObjSetVar2(interp, valueName.Get(), nullptr,
+		objv[i + 1], TCL_LEAVE_ERR_MSG) == nullptr) {
+	    return TCL_ERROR;
+	}
+	int code = Tcl_EvalObjEx(interp, call.objv[5], 0);
+	int keep = 0;
+	switch (code) {
+	case TCL_OK:
+	    if (Tcl_GetBooleanFromObj(interp, Tcl_GetObjResult(interp), &keep)
+		    != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    break;
+	case TCL_CONTINUE:
+	    break;
+	case TCL_BREAK:
+	    Tcl_ResetResult(interp);
+	    return TCL_OK;
+	case TCL_ERROR:
+	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
+		    "\n    (\"morvane::hash filter\" filter script line %d)",
+		    Tcl_GetErrorLine(interp)));
+	    return TCL_ERROR;
+	default:
+	    return code;
+	}
+	if (keep && Morvane_HashObjSet(interp, resultPtr, objv[i],
+		objv[i + 1]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+/*
+ * filter <hash object> key ?<pattern> ...?
+ * filter <hash object> value ?<pattern> ...?
+ * filter <hash object> script {<key variable> <value variable>} <script>
+ *
+ * As dict filter: a new hash of the entries that pass, with the same key
+ * and value objects; the hash itself does not change.
+ */
+int
+FilterCmd(const Call &call)
+{
+    static const char *const kinds[] = {"key", "script", "value", nullptr};
+    enum { KEY, SCRIPT, VALUE };
+    if (call.objc < 4) {
+	Tcl_WrongNumArgs(call.interp, 2, call.objv,
+		"<hash object> <filter type> ?<arg> ...?");
+	return TCL_ERROR;
+    }
+    int kind;
+    if (GetHashArgument(call.interp, call.objv[2]) != TCL_OK
+	    || Tcl_GetIndexFromObj(call.interp, call.objv[3], kinds,
+		    "filterType", 0, &kind) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    /* Held here: the script may drop the interpreter's result. */
+    morvane::ObjRef result(Morvane_NewHashObj());
+    int code = kind == SCRIPT ? FilterByScript(call, result.Get())
+	    : FilterByPattern(call, result.Get(), kind == KEY);
+    if (code == TCL_OK) {
+	Tcl_SetObjResult(call.interp, result.Get());
+    }
+    return code;
+}
+
 /* In the order of the choices in Tcl's bad-choice message. */
 const morvane::SubCommand subCommands[] = {
     {"append", AppendCmd},
     {"create", CreateCmd},
+    {"filter", FilterCmd},
     {"get", GetCmd},
     {"incr", IncrCmd},
+    {"lappend", LappendCmd},
     {"names", NamesCmd},
     {"set", SetCmd},
     {nullptr, nullptr},
@@ -288,8 +476,11 @@ const morvane::SubCommand subCommands[] = {
  *
  *	morvane::hash append <hash object> <key> ?<string> ...?
  *	morvane::hash create ?<(key,value) list>?
+ *	morvane::hash filter <hash object> key|value ?<pattern> ...?
+ *	morvane::hash filter <hash object> script {<key var> <value var>} <script>
  *	morvane::hash get <hash object>
  *	morvane::hash incr <hash object> <key> ?<increment>?
+ *	morvane::hash lappend <hash object> <key> ?<value> ...?
  *	morvane::hash names <hash object>
  *	morvane::hash set <hash object> <(key, value) list>
  */

@@ -34,6 +34,7 @@
 #include "collections/mapInt.h"
 #include "collections/listOfText.h"
 #include "collections/mapCmdInt.h"
+#include "core/valueLimits.h"
 
 #include <climits>
 #include <cstring>
@@ -293,20 +294,31 @@ DebugCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/* The map as a list in that form, unless it is longer than a Tcl list. */
+int
+SetMapListResult(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, MapListForm form)
+{
+    Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
+    uint64_t perNode = form == MapListForm::Keys
+	    || form == MapListForm::Values ? 1 : 2;
+    if (morvane::CheckListLength(interp, perNode * uint64_t(mapPtr->count))
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, MapList(mapPtr, form));
+    return TCL_OK;
+}
+
 int
 GetCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
 {
-    Tcl_SetObjResult(interp, MapList(MorvaneMapRecord(mapObjPtr),
-	    MapListForm::KeysValues));
-    return TCL_OK;
+    return SetMapListResult(interp, mapObjPtr, MapListForm::KeysValues);
 }
 
 int
 NamesCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
 {
-    Tcl_SetObjResult(interp, MapList(MorvaneMapRecord(mapObjPtr),
-	    MapListForm::Keys));
-    return TCL_OK;
+    return SetMapListResult(interp, mapObjPtr, MapListForm::Keys);
 }
 
 int

@@ -655,7 +655,8 @@ DispatchOtherWord(ClientData, Tcl_Interp *interp, int objc,
  *	the call (it holds its record for the call itself), and nothing is
  *	left to do afterwards. That case is the common one and takes a few
  *	loads and a jump (the procedure was found when the word was
- *	resolved); the others are DispatchOtherWord's.
+ *	resolved); the others are DispatchOtherWord's. Both run in the
+ *	interpreter's name domain.
  */
 int
 CommandObjectNRCmd(ClientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
@@ -664,6 +665,7 @@ CommandObjectNRCmd(ClientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
     const CommandObjRecord *recPtr = RecordInWord(objv[0]);
     if (recPtr && recPtr->nreInvokeProc
 	    && objv[0]->internalRep.twoPtrValue.ptr2 == nullptr) {
+	morvane::InterpDomain domain(interp);
 	return recPtr->nreInvokeProc(recPtr->savedPtr1, interp, objc, objv);
     }
     return DispatchOtherWord(nullptr, interp, objc, objv);

@@ -159,10 +159,12 @@ Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	Tcl_IncrRefCount(objv[i]);
     }
     /* Calls made here bypass Tcl's dispatch and its nesting count: a
-     * generic object whose command is itself would never stop. */
+     * generic object whose command is itself would never stop. The words
+     * are names as the interpreter sees them. */
+    morvane::InterpDomain domain(interp);
     MorvaneNestingLevel level(interp);
     int result = TCL_ERROR;
-    if (!level.TooDeep(interp)) {
+    if (!level.Refused()) {
 	Morvane_CommandInterface *commandPtr = nullptr;
 	if (objv[0]->typePtr != morvaneCmdNameType) {
 	    commandPtr = static_cast<Morvane_CommandInterface *>(

@@ -163,7 +163,7 @@ SetCurriedFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
     return TCL_OK;
 }
 
-/* After a call: the word vector and the call's count go. */
+/* After a call: the word vector, the call's count and its level go. */
 int
 CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
 {
@@ -177,7 +177,96 @@ CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
 	Tcl_DecrRefCount(unknownPtr);
     }
     DropCount(curriedPtr);
+    MorvaneLeaveLevel(interp);
     return result;
+}
+
+/* What a curried call runs: a command value's procedure, or a command
+ * record's (whose count of words is a Tcl_Size from 9.1 on). */
+struct CurriedTarget {
+    Tcl_ObjCmdProc *procPtr;
+    MorvaneRecordProc *recordProcPtr;
+    ClientData procData;
+};
+
+/*
+ * Calls what a curried value names, from Tcl's engine rather than from the
+ * curried call's own frame: values that call each other (a curried value
+ * naming a command value, or the dispatcher) keep the C stack flat, as
+ * procedures do. (What it calls looks names up on behalf of the
+ * interpreter itself.) data: the procedure, its client data, the count of
+ * words and the words.
+ */
+int
+CurriedCallValue(ClientData data[], Tcl_Interp *interp, int)
+{
+    Tcl_ObjCmdProc *procPtr = reinterpret_cast<Tcl_ObjCmdProc *>(data[0]);
+    Tcl_ResetResult(interp);
+    return procPtr(data[1], interp,
+	    static_cast<int>(reinterpret_cast<intptr_t>(data[2])),
+	    static_cast<Tcl_Obj **>(data[3]));
+}
+
+int
+CurriedCallRecord(ClientData data[], Tcl_Interp *interp, int)
+{
+    MorvaneRecordProc *procPtr = reinterpret_cast<MorvaneRecordProc *>(
+	    data[0]);
+    Tcl_ResetResult(interp);
+    return procPtr(data[1], interp,
+	    static_cast<int>(reinterpret_cast<intptr_t>(data[2])),
+	    static_cast<Tcl_Obj **>(data[3]));
+}
+
+/*
+ * The procedure that the curried value's command word runs: that of the
+ * command value it is, else of the command it names, else of "unknown"
+ * (*unknownPtrPtr then holds that word). Names are those the interpreter
+ * sees. TCL_ERROR with the message when there is none.
+ */
+int
+ResolveCurriedWord(Tcl_Interp *interp, Tcl_Obj *commandPtr,
+	CurriedTarget *targetPtr, Tcl_Obj **unknownPtrPtr)
+{
+    morvane::InterpDomain domain(interp);
+    /* A word already resolved as a command (a name, or a command object
+     * of the dispatcher) is answered from Tcl's cached resolution. */
+    Morvane_CommandInterface *interfacePtr = nullptr;
+    if (commandPtr->typePtr != cmdNameType) {
+	interfacePtr = static_cast<Morvane_CommandInterface *>(
+		Morvane_InterfaceGetFromObj(nullptr, commandPtr, commandSlot));
+    }
+    if (interfacePtr) {
+	Morvane_CommandInterface *nrePtr =
+		static_cast<Morvane_CommandInterface *>(
+			Morvane_InterfaceGetFromObjType(nullptr,
+				commandPtr->typePtr, nreCommandSlot));
+	targetPtr->procPtr = (nrePtr ? nrePtr : interfacePtr)->invokeProc;
+	targetPtr->recordProcPtr = nullptr;
+	targetPtr->procData = nullptr;
+	return TCL_OK;
+    }
+    Tcl_Command command = Tcl_GetCommandFromObj(interp, commandPtr);
+    if (command == nullptr) {
+	if (Morvane_NameLeadsNowhere(interp, commandPtr)) {
+	    return TCL_ERROR;
+	}
+	command = Tcl_FindCommand(interp, "unknown", nullptr, TCL_GLOBAL_ONLY);
+	if (command == nullptr) {
+	    Tcl_ResetResult(interp);
+	    Tcl_AppendResult(interp, "invalid command name \"",
+		    Tcl_GetString(commandPtr), "\"", (char *) nullptr);
+	    return TCL_ERROR;
+	}
+	*unknownPtrPtr = Tcl_NewStringObj("unknown", 7);
+	Tcl_IncrRefCount(*unknownPtrPtr);
+    }
+    Command *cmdPtr = reinterpret_cast<Command *>(command);
+    targetPtr->procPtr = nullptr;
+    targetPtr->recordProcPtr = morvane::RecordNreProc(cmdPtr)
+	    ? morvane::RecordNreProc(cmdPtr) : morvane::RecordObjProc(cmdPtr);
+    targetPtr->procData = morvane::RecordObjData(cmdPtr);
+    return TCL_OK;
 }
 
 /*
@@ -187,7 +276,9 @@ CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
  *	the command word now and calls its procedure directly (no traces, no
  *	"while invoking") with the stored words and the call's arguments.
  *	clientData is the record, or NULL when objv[0] is to be read as a
- *	curried value.
+ *	curried value. The call counts as a level of Tcl's nesting and as a
+ *	command, so that values that call each other stop as procedures do
+ *	(nesting limit, cancellation, interpreter limits).
  *
  * Side effects:
  *	The record holds one more count until the call has finished, so the
@@ -206,45 +297,13 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
 	curriedPtr = CurriedOf(objv[0]);
     }
 
-    Tcl_Obj *commandPtr = curriedPtr->words[0];
-    Tcl_ObjCmdProc *procPtr = nullptr;	/* An interface's, or */
-    MorvaneRecordProc *recordProcPtr = nullptr;	/* a command record's. */
-    ClientData procData = nullptr;
+    MorvaneEnterLevel(interp);
+    CurriedTarget target;
     Tcl_Obj *unknownPtr = nullptr;
-    /* A word already resolved as a command (a name, or a command object
-     * of the dispatcher) is answered from Tcl's cached resolution. */
-    Morvane_CommandInterface *interfacePtr = nullptr;
-    if (commandPtr->typePtr != cmdNameType) {
-	interfacePtr = static_cast<Morvane_CommandInterface *>(
-		Morvane_InterfaceGetFromObj(nullptr, commandPtr, commandSlot));
-    }
-    if (interfacePtr) {
-	Morvane_CommandInterface *nrePtr =
-		static_cast<Morvane_CommandInterface *>(
-			Morvane_InterfaceGetFromObjType(nullptr,
-				commandPtr->typePtr, nreCommandSlot));
-	procPtr = (nrePtr ? nrePtr : interfacePtr)->invokeProc;
-    } else {
-	Tcl_Command command = Tcl_GetCommandFromObj(interp, commandPtr);
-	if (command == nullptr) {
-	    if (Morvane_NameLeadsNowhere(interp, commandPtr)) {
-		return TCL_ERROR;
-	    }
-	    command = Tcl_FindCommand(interp, "unknown", nullptr,
-		    TCL_GLOBAL_ONLY);
-	    if (command == nullptr) {
-		Tcl_ResetResult(interp);
-		Tcl_AppendResult(interp, "invalid command name \"",
-			Tcl_GetString(commandPtr), "\"", (char *) nullptr);
-		return TCL_ERROR;
-	    }
-	    unknownPtr = Tcl_NewStringObj("unknown", 7);
-	    Tcl_IncrRefCount(unknownPtr);
-	}
-	Command *cmdPtr = reinterpret_cast<Command *>(command);
-	recordProcPtr = morvane::RecordNreProc(cmdPtr)
-		? morvane::RecordNreProc(cmdPtr) : morvane::RecordObjProc(cmdPtr);
-	procData = morvane::RecordObjData(cmdPtr);
+    if (MorvaneCallReady(interp) != TCL_OK || ResolveCurriedWord(interp,
+	    curriedPtr->words[0], &target, &unknownPtr) != TCL_OK) {
+	MorvaneLeaveLevel(interp);
+	return TCL_ERROR;
     }
 
     curriedPtr->refCount++;
@@ -265,11 +324,18 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
     }
     Tcl_NRAddCallback(interp, CurriedCallDone, curriedPtr, wordv, unknownPtr,
 	    nullptr);
-    Tcl_ResetResult(interp);
-    if (recordProcPtr) {
-	return recordProcPtr(procData, interp, wordc, wordv);
+    ClientData count = reinterpret_cast<ClientData>(
+	    static_cast<intptr_t>(wordc));
+    if (target.recordProcPtr) {
+	Tcl_NRAddCallback(interp, CurriedCallRecord,
+		reinterpret_cast<ClientData>(target.recordProcPtr),
+		target.procData, count, wordv);
+    } else {
+	Tcl_NRAddCallback(interp, CurriedCallValue,
+		reinterpret_cast<ClientData>(target.procPtr), target.procData,
+		count, wordv);
     }
-    return procPtr(procData, interp, wordc, wordv);
+    return TCL_OK;
 }
 
 /* The same, run to completion: the "morvane::command" procedure. */
@@ -330,6 +396,13 @@ Morvane_CurryObjCmd(ClientData, Tcl_Interp *interp, int objc,
 {
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
+	return TCL_ERROR;
+    }
+    Tcl_Size inner = objv[1]->typePtr == curriedObjType
+	    ? CurriedOf(objv[1])->numWords : 1;
+    if (!morvane::FitsCommandWords(inner + objc - 2)) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"too many words for a command", -1));
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, Morvane_NewCurriedObj(objv[1], objc - 2, objv + 2));

@@ -25,7 +25,10 @@ struct GenericObject {
     Morvane_SlotArray interfaces; /* Generic implementation by slot. */
     Morvane_SlotArray commands;	/* Implementing command by slot; counted. */
     Tcl_Obj *data;		/* First argument of every command; counted. */
-    Tcl_Obj *freeCommand;	/* Held for the record's life; counted. */
+    Tcl_Obj *freeCommand;	/* Run with the data when the record is
+				 * released; counted. NULL for none. */
+    struct GenericInterp *interpPtr; /* Where the free command runs; one
+				 * count held while there is one. */
 };
 
 /* The core's slot 26 is a macro for the bound table outside the core. */
@@ -38,7 +41,20 @@ extern "C" MORVANE_EXPORT int Morvane_GenericObjCmd(ClientData clientData,
 
 extern Morvane_ObjType morvaneGenericObjType;
 void MorvaneInitGenericObjType();
-Tcl_Obj *MorvaneNewGenericObj(Tcl_Obj *dataPtr, Tcl_Obj *freeCommandPtr);
+Tcl_Obj *MorvaneNewGenericObj(Tcl_Interp *interp, Tcl_Obj *dataPtr,
+	Tcl_Obj *freeCommandPtr);
+
+/*
+ * The free commands (genericFree.cc). An interpreter is named by a counted
+ * record that forgets it when it is deleted, so that an object may outlive
+ * its interpreter without keeping it. MorvaneQueueGenericFree queues the
+ * free command of a released object to run soon in the interpreter, taking
+ * over the counts on both words and on the record.
+ */
+void MorvaneInitGenericFree();
+GenericInterp *MorvaneGenericInterp(Tcl_Interp *interp);
+void MorvaneQueueGenericFree(GenericInterp *interpPtr, Tcl_Obj *commandPtr,
+	Tcl_Obj *dataPtr);
 GenericObject *MorvaneGetGenericFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr);
 void MorvaneGenericUnsupported(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot);
 

@@ -38,8 +38,8 @@ SetGenericRep(Tcl_Obj *objPtr, GenericObject *recordPtr)
     MorvaneSetRecordRep(objPtr, recordPtr, &morvaneGenericObjType.objType);
 }
 
-/* Drops one count; the last releases the commands, the data and the
- * free command. */
+/* Drops one count; the last releases the commands and hands the data to
+ * the free command, which runs soon after (genericFree.cc). */
 void
 ReleaseGeneric(GenericObject *recordPtr)
 {
@@ -54,9 +54,13 @@ ReleaseGeneric(GenericObject *recordPtr)
     }
     Morvane_FreeSlotArray(&recordPtr->commands);
     Morvane_FreeSlotArray(&recordPtr->interfaces);
-    Tcl_DecrRefCount(recordPtr->data);
-    Tcl_DecrRefCount(recordPtr->freeCommand);
     Morvane_FreeOpaqueObject(&recordPtr->opaque);
+    if (recordPtr->freeCommand) {
+	MorvaneQueueGenericFree(recordPtr->interpPtr, recordPtr->freeCommand,
+		recordPtr->data);
+    } else {
+	Tcl_DecrRefCount(recordPtr->data);
+    }
     delete recordPtr;
 }
 
@@ -140,9 +144,13 @@ MorvaneInitGenericObjType()
 	    "morvane::generic", &genericGenericInterface);
 }
 
-/* A new generic object (reference count 0) with no interfaces. */
+/*
+ * A new generic object (reference count 0) with no interfaces. An empty
+ * free command means none.
+ */
 Tcl_Obj *
-MorvaneNewGenericObj(Tcl_Obj *dataPtr, Tcl_Obj *freeCommandPtr)
+MorvaneNewGenericObj(Tcl_Interp *interp, Tcl_Obj *dataPtr,
+	Tcl_Obj *freeCommandPtr)
 {
     GenericObject *recordPtr = new GenericObject();
     Morvane_InitOpaqueObject(&recordPtr->opaque,
@@ -152,8 +160,15 @@ MorvaneNewGenericObj(Tcl_Obj *dataPtr, Tcl_Obj *freeCommandPtr)
     Morvane_InitSlotArray(&recordPtr->commands);
     recordPtr->data = dataPtr;
     Tcl_IncrRefCount(dataPtr);
-    recordPtr->freeCommand = freeCommandPtr;
-    Tcl_IncrRefCount(freeCommandPtr);
+    recordPtr->freeCommand = nullptr;
+    recordPtr->interpPtr = nullptr;
+    Tcl_Size length;
+    Tcl_GetStringFromObj(freeCommandPtr, &length);
+    if (length > 0) {
+	recordPtr->freeCommand = freeCommandPtr;
+	Tcl_IncrRefCount(freeCommandPtr);
+	recordPtr->interpPtr = MorvaneGenericInterp(interp);
+    }
 
     Tcl_Obj *objPtr = Tcl_NewObj();
     Tcl_InvalidateStringRep(objPtr);

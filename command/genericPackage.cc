@@ -74,7 +74,7 @@ GenericCreate(const morvane::Call &call)
 	Tcl_WrongNumArgs(interp, 2, objv, "<data> <freeCommand>");
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, MorvaneNewGenericObj(objv[2], objv[3]));
+    Tcl_SetObjResult(interp, MorvaneNewGenericObj(interp, objv[2], objv[3]));
     return TCL_OK;
 }
 
@@ -176,6 +176,7 @@ Morvanegeneric_Init(Tcl_Interp *interp)
     }
     processOnce.Run([] {
 	MorvaneInitGenericObjType();
+	MorvaneInitGenericFree();
 	/* Threads that call it have loaded this package first. */
 	__atomic_store_n(&const_cast<Morvane_CoreStubs *>(morvaneStubsPtr)
 		->morvane_InvokeGenericObjInterface,

@@ -76,36 +76,67 @@ MorvaneCallCommand(Tcl_Command token, Tcl_Interp *interp, int objc,
 
 #ifdef __cplusplus
 /*
- * One level of Tcl's nesting count for a call that does not pass through
- * Tcl's own dispatch (a command value calling another directly), so that
- * values that end up calling themselves stop with Tcl's error instead of
- * exhausting the C stack.
+ * Tcl's checks before it runs a command, for calls that do not pass
+ * through Tcl's own dispatch (a command value calling another directly):
+ * the nesting depth (the caller has counted its level already), the
+ * interpreter's cancellation and its command and time limits (the call
+ * counts as a command). TCL_ERROR with Tcl's message when the call must
+ * not be made.
  */
-class MorvaneNestingLevel {
-public:
-    explicit MorvaneNestingLevel(Tcl_Interp *interp)
-	: iPtr(reinterpret_cast<Interp *>(interp))
-    {
-	iPtr->numLevels++;
-    }
-    ~MorvaneNestingLevel() { iPtr->numLevels--; }
-    MorvaneNestingLevel(const MorvaneNestingLevel &) = delete;
-    MorvaneNestingLevel &operator=(const MorvaneNestingLevel &) = delete;
-
-    /* True, with Tcl's message and error code, past Tcl's limit. */
-    bool TooDeep(Tcl_Interp *interp) const
-    {
-	if (iPtr->numLevels <= iPtr->maxNestingDepth) {
-	    return false;
-	}
+inline int
+MorvaneCallReady(Tcl_Interp *interp)
+{
+    Interp *iPtr = reinterpret_cast<Interp *>(interp);
+    if (iPtr->numLevels > iPtr->maxNestingDepth) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(
 		"too many nested evaluations (infinite loop?)", -1));
 	Tcl_SetErrorCode(interp, "TCL", "LIMIT", "STACK", nullptr);
-	return true;
+	return TCL_ERROR;
     }
+    if (Tcl_Canceled(interp, TCL_LEAVE_ERR_MSG) == TCL_ERROR) {
+	return TCL_ERROR;
+    }
+    iPtr->cmdCount++;
+    if (TclLimitReady(iPtr->limit) && Tcl_LimitCheck(interp) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+/* Tcl's nesting count, one level up and down again by hand. */
+inline void
+MorvaneEnterLevel(Tcl_Interp *interp)
+{
+    reinterpret_cast<Interp *>(interp)->numLevels++;
+}
+
+inline void
+MorvaneLeaveLevel(Tcl_Interp *interp)
+{
+    reinterpret_cast<Interp *>(interp)->numLevels--;
+}
+
+/*
+ * One level of Tcl's nesting count for the length of a scope, so that
+ * values that end up calling themselves stop with Tcl's error instead of
+ * exhausting the C stack, and limits and cancellation stop them as they
+ * stop a procedure.
+ */
+class MorvaneNestingLevel {
+public:
+    explicit MorvaneNestingLevel(Tcl_Interp *interp) : interp_(interp)
+    {
+	MorvaneEnterLevel(interp_);
+    }
+    ~MorvaneNestingLevel() { MorvaneLeaveLevel(interp_); }
+    MorvaneNestingLevel(const MorvaneNestingLevel &) = delete;
+    MorvaneNestingLevel &operator=(const MorvaneNestingLevel &) = delete;
+
+    /* True, with Tcl's message and error code, when the call is refused. */
+    bool Refused() const { return MorvaneCallReady(interp_) != TCL_OK; }
 
 private:
-    Interp *iPtr;
+    Tcl_Interp *interp_;
 };
 #endif
 

@@ -12,6 +12,7 @@
 #include "containerInt.h"
 #include "nestedContainer.h"
 #include "objRef.h"
+#include "core/valueLimits.h"
 
 #include <unordered_set>
 #include <vector>
@@ -69,23 +70,24 @@ public:
 		    Tcl_DecrRefCount(donePtr);
 		    return true;
 		}
-		Tcl_ListObjAppendElement(nullptr, stack_.back().resultPtr,
-			donePtr);
+		bool appended = Append(stack_.back().resultPtr, donePtr);
 		Tcl_DecrRefCount(donePtr);
+		if (!appended) {
+		    return false;
+		}
 		continue;
 	    }
 	    morvane::ObjRef element(ops->readProc(top.it));
-	    if (top.keyed) {
-		Tcl_ListObjAppendElement(nullptr, top.resultPtr,
-			ops->indexProc(top.it));
+	    if (top.keyed && !Append(top.resultPtr, ops->indexProc(top.it))) {
+		return false;
 	    }
 	    ops->nextProc(top.it);
 	    containerPtr = morvane::NestedContainerFor(element.Get(), &kind);
 	    if (containerPtr == nullptr) {
-		if (LeadsNowhere(element.Get())) {
+		if (LeadsNowhere(element.Get())
+			|| !Append(top.resultPtr, element.Get())) {
 		    return false;
 		}
-		Tcl_ListObjAppendElement(nullptr, top.resultPtr, element.Get());
 	    } else if (!Push(containerPtr, kind)) {
 		return false;
 	    }
@@ -93,6 +95,30 @@ public:
     }
 
 private:
+    /* Adds an element to a plain list; false with Tcl's message when the
+     * list can hold no more (an element with no other holder goes). */
+    bool Append(Tcl_Obj *listPtr, Tcl_Obj *elementPtr)
+    {
+	morvane::ObjRef element(elementPtr);
+	return Tcl_ListObjAppendElement(interp_, listPtr, elementPtr)
+		== TCL_OK;
+    }
+
+    /* Whether the plain list of a container of that many elements can be
+     * a Tcl list; false with Tcl's message when it cannot. */
+    bool Fits(Morvane_ContainerInterface *interfacePtr, Tcl_Obj *containerPtr,
+	    Kind kind)
+    {
+	Tcl_Size length;
+	if (interfacePtr->lengthProc == nullptr || interfacePtr->lengthProc(
+		nullptr, containerPtr, &length) != TCL_OK || length < 0) {
+	    return true;		/* Found out while it is walked. */
+	}
+	uint64_t count = static_cast<uint64_t>(length)
+		* (kind == Kind::KEYED ? 2 : 1);
+	return morvane::CheckListLength(interp_, count) == TCL_OK;
+    }
+
     /* A name whose object is gone is an error, not a plain string. */
     bool LeadsNowhere(Tcl_Obj *objPtr)
     {
@@ -112,7 +138,8 @@ private:
 	}
 	Morvane_ContainerInterface *interfacePtr =
 		MorvaneContainerOf(interp_, containerPtr);
-	Morvane_Iterator *it = (interfacePtr && interfacePtr->beginProc)
+	Morvane_Iterator *it = (interfacePtr && interfacePtr->beginProc
+		&& Fits(interfacePtr, containerPtr, kind))
 		? interfacePtr->beginProc(interp_, containerPtr) : nullptr;
 	if (it == nullptr) {
 	    active_.erase(morvane::NestedRecordOf(containerPtr));

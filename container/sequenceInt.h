@@ -41,6 +41,9 @@ extern struct MorvaneWalkInterface morvaneSequenceWalk;
 Tcl_Obj *MorvaneNewRepeat(Tcl_Size count, Tcl_Obj *valuePtr);
 Tcl_Obj *MorvaneNewSeries(Tcl_WideInt start, Tcl_Size count,
 	Tcl_WideInt increment);
+/* The new value as the result, or Tcl's error when its string could not
+ * be a Tcl value. */
+int MorvaneSetSequenceResult(Tcl_Interp *interp, Tcl_Obj *objPtr);
 
 /*
  * Whether every element of the series fits a wide integer: the series is

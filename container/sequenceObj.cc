@@ -10,6 +10,7 @@
 #include "sequenceInt.h"
 #include "positionalIterator.h"
 #include "core/recordAlloc.h"
+#include "core/valueLimits.h"
 #include "core/valueRep.h"
 #include "core/walkInterface.h"
 
@@ -61,18 +62,12 @@ NewSequenceValue(Morvane_Sequence *sequencePtr)
     return morvane::NewValueOf(&morvaneSequenceObjType.objType, sequencePtr);
 }
 
-/*
- * A string of `size` bytes cannot be a Tcl value beyond TCL_SIZE_MAX: fail
- * the way Tcl itself does, before anything is written.
- */
-char *
-AllocString(uint64_t size)
+/* a * b, or UINT64_MAX when that does not fit. */
+inline uint64_t
+SaturatedProduct(uint64_t a, uint64_t b)
 {
-    if (size > static_cast<uint64_t>(TCL_SIZE_MAX)) {
-	MorvanePanic("max size for a Tcl value (%" TCL_SIZE_MODIFIER
-		"d bytes) exceeded", TCL_SIZE_MAX);
-    }
-    return morvane::AllocBytes(size);
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
 }
 
 /* Number of characters of the decimal form, the minus sign included. */
@@ -89,6 +84,54 @@ DecimalWidth(int64_t value)
     return width;
 }
 
+/* The widest decimal form of an element of the series: the series is
+ * monotonic and never wraps, so that of the wider end. */
+int
+SeriesWidth(const Morvane_Sequence *sequencePtr)
+{
+    return std::max(DecimalWidth(sequencePtr->start), DecimalWidth(
+	    MorvaneSeriesElement(sequencePtr, sequencePtr->count - 1)));
+}
+
+/*
+ * The bytes the string form is built in (its terminating NUL included):
+ * every element in its widest form, each followed by a separator.
+ */
+uint64_t
+StringBlockSize(const Morvane_Sequence *sequencePtr)
+{
+    uint64_t count = static_cast<uint64_t>(sequencePtr->count);
+    if (count == 0) {
+	return 1;
+    }
+    uint64_t width;
+    if (sequencePtr->kind == SEQUENCE_REPEAT) {
+	Tcl_Size length;
+	int flags = 0;
+	const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
+	width = static_cast<uint64_t>(Tcl_ScanCountedElement(string, length,
+		&flags));
+    } else {
+	width = static_cast<uint64_t>(SeriesWidth(sequencePtr));
+    }
+    return SaturatedProduct(count, width + 1);
+}
+
+/*
+ * A block for the string form. A sequence whose string could not be a
+ * Tcl value is never made (MorvaneSetSequenceResult), so a size beyond
+ * Tcl's limit here is a broken invariant.
+ */
+char *
+AllocString(uint64_t size)
+{
+    if (size - 1 > morvane::kStringMax) {
+	MorvanePanic("max size for a Tcl value (%" TCL_SIZE_MODIFIER
+		"d bytes) exceeded", TCL_SIZE_MAX);
+    }
+    return morvane::AllocBytes(size);
+}
+
 /* count copies of the value's list-element form, separated by spaces. */
 void
 RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
@@ -96,9 +139,9 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     Tcl_Size length;
     int flags = 0;
     const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
-    Tcl_Size size = Tcl_ScanCountedElement(string, length, &flags);
+    Tcl_ScanCountedElement(string, length, &flags);
     uint64_t count = static_cast<uint64_t>(sequencePtr->count);
-    char *bytes = AllocString(count * (static_cast<uint64_t>(size) + 1));
+    char *bytes = AllocString(StringBlockSize(sequencePtr));
     Tcl_Size elementLength = Tcl_ConvertCountedElement(string, length, bytes,
 	    flags);
     char *p = bytes + elementLength;
@@ -112,17 +155,12 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     objPtr->length = static_cast<Tcl_Size>(p - bytes);
 }
 
-/*
- * The series in decimal, separated by spaces. The series is monotonic and
- * never wraps, so every element fits the width of the wider end.
- */
+/* The series in decimal, separated by spaces. */
 void
 SeriesString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
 {
     Tcl_Size count = sequencePtr->count;
-    int width = std::max(DecimalWidth(sequencePtr->start),
-	    DecimalWidth(MorvaneSeriesElement(sequencePtr, count - 1)));
-    uint64_t size = static_cast<uint64_t>(count) * (width + 1);
+    uint64_t size = StringBlockSize(sequencePtr);
     char *bytes = AllocString(size);
     char *p = bytes;
     for (Tcl_Size i = 0; i < count; i++) {
@@ -401,4 +439,26 @@ MorvaneNewSeries(Tcl_WideInt start, Tcl_Size count, Tcl_WideInt increment)
     sequencePtr->start = start;
     sequencePtr->increment = increment;
     return NewSequenceValue(sequencePtr);
+}
+
+/*
+ * MorvaneSetSequenceResult --
+ *
+ *	Makes a new sequence value the interpreter's result, unless its
+ *	string form (which is also how Tcl reads it as a list) could not be a
+ *	Tcl value: then it fails as Tcl's own commands do for such a request,
+ *	and the value goes.
+ */
+int
+MorvaneSetSequenceResult(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Tcl_IncrRefCount(objPtr);
+    const Morvane_Sequence *sequencePtr = SequenceOf(objPtr);
+    int result = morvane::CheckStringSize(interp,
+	    StringBlockSize(sequencePtr) - 1);
+    if (result == TCL_OK) {
+	Tcl_SetObjResult(interp, objPtr);
+    }
+    Tcl_DecrRefCount(objPtr);
+    return result;
 }

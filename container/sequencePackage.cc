@@ -45,8 +45,8 @@ SequenceRepeat(const morvane::Call &call)
     if (!GetCount(call.interp, call.objv[2], &count)) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(call.interp, MorvaneNewRepeat(count, call.objv[3]));
-    return TCL_OK;
+    return MorvaneSetSequenceResult(call.interp,
+	    MorvaneNewRepeat(count, call.objv[3]));
 }
 
 int
@@ -75,8 +75,8 @@ SequenceSeries(const morvane::Call &call)
 		(char *) nullptr);
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(call.interp, MorvaneNewSeries(start, count, increment));
-    return TCL_OK;
+    return MorvaneSetSequenceResult(call.interp,
+	    MorvaneNewSeries(start, count, increment));
 }
 
 const morvane::SubCommand subCommands[] = {

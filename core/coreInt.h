@@ -175,8 +175,10 @@ MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);
 /*
  * Name domains (object.cc, safeInterp.cc). Code runs in domain 0 (trusted)
  * or in the domain of a safe interpreter, whose records only it sees by
- * name.
+ * name; MORVANE_NO_DOMAIN is no interpreter known, which sees no record
+ * once the thread has a safe interpreter.
  */
+#define MORVANE_NO_DOMAIN (-1)
 Morvane_OpaqueObject *MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain);
 int MorvaneRequesterDomain(Tcl_Interp *interp);
 

@@ -166,13 +166,15 @@ ParseName(const char *name, Tcl_Size length, uint64_t *serialPtr,
 } // namespace
 
 /*
- * The domain that the code now running in this thread belongs to: 0 for
- * trusted code, else the domain of the safe interpreter whose command
- * runs (set by safeInterp.cc around those commands).
+ * The domain of the interpreter whose library command runs in this
+ * thread, innermost first: 0 for a trusted interpreter, else a safe
+ * interpreter's own (set by safeInterp.cc around every command of the
+ * library and wherever code enters an interpreter's domain). Outside all
+ * of them it is MORVANE_NO_DOMAIN: nobody is known to be asking.
  */
-thread_local int morvaneCurrentDomain = 0;
+thread_local int morvaneCurrentDomain = MORVANE_NO_DOMAIN;
 
-/* Whether the thread has a safe interpreter with the library. */
+/* How many safe interpreters of the thread have the library. */
 thread_local int morvaneSafeDomains = 0;
 
 extern "C" {
@@ -191,7 +193,8 @@ Morvaneobject_Init(Tcl_Interp *interp)
 /*
  * The live record that the value's string names and that the domain may
  * see, or NULL. Trusted code (domain 0) sees every record of its thread;
- * a safe interpreter's domain sees only its own.
+ * a safe interpreter's domain sees only its own; MORVANE_NO_DOMAIN sees
+ * none.
  */
 Morvane_OpaqueObject *
 MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
@@ -200,7 +203,8 @@ MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain)
     const char *name = Tcl_GetStringFromObj(objPtr, &length);
     uint64_t serial;
     Tcl_Size typeLength;
-    if (!ParseName(name, length, &serial, &typeLength)) {
+    if (domain == MORVANE_NO_DOMAIN
+	    || !ParseName(name, length, &serial, &typeLength)) {
 	return nullptr;
     }
     Registry &r = registry;
@@ -256,14 +260,34 @@ MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr)
     return 1;
 }
 
-/* The domain of the code asking on behalf of the interpreter (or NULL). */
+/*
+ * MorvaneRequesterDomain --
+ *
+ *	The one decision of who is asking for a name: the interpreter's own
+ *	domain when one is given, else the domain of the interpreter whose
+ *	command of the library runs (or that code entered). In a thread with
+ *	no safe interpreter everybody is trusted. Where nobody is known to be
+ *	asking, in a thread with safe interpreters, no name converts: the
+ *	code may run on behalf of any of them.
+ */
 int
 MorvaneRequesterDomain(Tcl_Interp *interp)
 {
-    if (interp == nullptr || morvaneSafeDomains == 0) {
-	return morvaneCurrentDomain;
+    if (morvaneSafeDomains == 0) {
+	return 0;
     }
-    return MorvaneInterpDomain(interp);
+    return interp ? MorvaneInterpDomain(interp) : morvaneCurrentDomain;
+}
+
+/*
+ * The domain a new record belongs to: that of the interpreter whose
+ * command of the library runs. Records made outside every such command
+ * (by a C extension's own command, say) are trusted code's.
+ */
+static inline int
+CreatorDomain()
+{
+    return morvaneCurrentDomain > 0 ? morvaneCurrentDomain : 0;
 }
 
 void
@@ -272,7 +296,7 @@ Morvane_InitOpaqueObject(Morvane_OpaqueObject *opaque,
 {
     opaque->typePtr = typePtr;
     opaque->hPtr = nullptr;
-    int domain = morvaneCurrentDomain;
+    int domain = CreatorDomain();
     if (domain != 0) {
 	Registry *r = ThisRegistry();
 	if (r) {
@@ -357,13 +381,13 @@ Morvane_DeregisterOpaqueObject(Morvane_OpaqueObject *opaque)
  * Morvane_IsOpaqueObject --
  *
  *	The live record named by the value's string, or NULL. Only generated
- *	names are looked up, in this thread's registry, as seen by the code
- *	now running.
+ *	names are looked up, in this thread's registry, as seen by the
+ *	interpreter whose command runs (see MorvaneRequesterDomain).
  */
 Morvane_OpaqueObject *
 Morvane_IsOpaqueObject(Tcl_Obj *objPtr)
 {
-    return MorvaneFindNamedRecord(objPtr, morvaneCurrentDomain);
+    return MorvaneFindNamedRecord(objPtr, MorvaneRequesterDomain(nullptr));
 }
 
 /*

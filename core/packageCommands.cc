@@ -6,6 +6,7 @@
  */
 
 #include "core/packageCommands.h"
+#include "coreInt.h"
 
 #include "core/tclPrivate.h"
 
@@ -142,6 +143,8 @@ InstallPackageCommands(Tcl_Interp *interp, const PackageCommand *commands,
 		    clientData, nullptr);
 	}
     }
+    /* Each runs in its interpreter's name domain. */
+    Morvane_ConfineCommands(interp);
     if (!wanted) {
 	return TCL_OK;
     }

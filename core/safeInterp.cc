@@ -1,13 +1,18 @@
 /*
  * safeInterp.cc --
  *
- *	The library in safe interpreters. Each safe interpreter that loads
- *	the core gets a name domain of its own: the records made while its
- *	commands run belong to it, and names convert there only to its own
- *	records (object.cc). Its commands are confined: each runs with the
- *	thread's current domain set to the interpreter's, through a small
- *	record that keeps the command's own procedures. Every package confines
- *	the commands it made once it is initialised (Morvane_ConfineCommands).
+ *	Name domains, and the library in safe interpreters. Every interpreter
+ *	that loads the core has a domain: 0 when it is trusted, a number of
+ *	its own when it is safe. Records made while an interpreter's commands
+ *	run belong to its domain, and names convert there only to records
+ *	its domain may see (object.cc decides, MorvaneRequesterDomain). Every
+ *	command of the library runs in its interpreter's domain, through a
+ *	small record that keeps the command's own procedures: a safe
+ *	interpreter's commands so that they see only its records, a trusted
+ *	one's so that what it makes during a safe interpreter's callback (an
+ *	alias into the master, say) stays trusted. Packages install their
+ *	commands through the core, which confines them
+ *	(Morvane_ConfineCommands).
  *
  *	A safe interpreter cannot use "load", which Tcl hides in it, so the
  *	core gives it what "package require" needs: for every sub-package
@@ -38,9 +43,9 @@ struct Confined {
     Confined *nextPtr;
 };
 
-/* A safe interpreter's domain, kept as its interpreter data. */
+/* An interpreter's domain, kept as its interpreter data. */
 struct Domain {
-    int id;
+    int id;			/* 0 for a trusted interpreter. */
     Confined *confinedPtr;	/* Freed with the interpreter. */
 };
 
@@ -99,8 +104,10 @@ DomainDeleted(ClientData clientData, Tcl_Interp *)
 	domainPtr->confinedPtr = confinedPtr->nextPtr;
 	Tcl_Free(reinterpret_cast<char *>(confinedPtr));
     }
+    if (domainPtr->id != 0) {
+	morvaneSafeDomains--;
+    }
     Tcl_Free(reinterpret_cast<char *>(domainPtr));
-    morvaneSafeDomains--;
 }
 
 Domain *
@@ -110,6 +117,26 @@ DomainOf(Tcl_Interp *interp)
 	return nullptr;
     }
     return static_cast<Domain *>(Morvane_GetInterpData(interp, domainSlot));
+}
+
+/* The interpreter's domain, made on first need: its own when it is safe. */
+Domain *
+DomainFor(Tcl_Interp *interp)
+{
+    domainsOnce.Run([] {
+	domainSlot = Morvane_CreateInterpDataSlot(nullptr, DomainDeleted);
+    });
+    Domain *domainPtr = DomainOf(interp);
+    if (domainPtr == nullptr) {
+	domainPtr = reinterpret_cast<Domain *>(Tcl_Alloc(sizeof(Domain)));
+	domainPtr->id = Tcl_IsSafe(interp) ? ++lastDomain : 0;
+	domainPtr->confinedPtr = nullptr;
+	Morvane_SetInterpData(interp, domainSlot, domainPtr);
+	if (domainPtr->id != 0) {
+	    morvaneSafeDomains++;
+	}
+    }
+    return domainPtr;
 }
 
 bool
@@ -269,12 +296,19 @@ ProvideRequireScripts(Tcl_Interp *interp)
 
 extern "C" {
 
-/* The domain of the interpreter: its own when it is safe, else 0. */
+/*
+ * The domain of the interpreter: its own when it is safe, else 0. A safe
+ * interpreter that never loaded the core has none of its own yet, and
+ * sees nothing.
+ */
 int
 MorvaneInterpDomain(Tcl_Interp *interp)
 {
     Domain *domainPtr = DomainOf(interp);
-    return domainPtr ? domainPtr->id : 0;
+    if (domainPtr) {
+	return domainPtr->id;
+    }
+    return Tcl_IsSafe(interp) ? MORVANE_NO_DOMAIN : 0;
 }
 
 /*
@@ -286,19 +320,9 @@ MorvaneInterpDomain(Tcl_Interp *interp)
 int
 MorvaneInitSafeInterp(Tcl_Interp *interp)
 {
-    domainsOnce.Run([] {
-	domainSlot = Morvane_CreateInterpDataSlot(nullptr, DomainDeleted);
-    });
+    DomainFor(interp);
     if (!Tcl_IsSafe(interp)) {
 	return TCL_OK;
-    }
-    if (DomainOf(interp) == nullptr) {
-	Domain *domainPtr = reinterpret_cast<Domain *>(
-		Tcl_Alloc(sizeof(Domain)));
-	domainPtr->id = ++lastDomain;
-	domainPtr->confinedPtr = nullptr;
-	Morvane_SetInterpData(interp, domainSlot, domainPtr);
-	morvaneSafeDomains++;
     }
     return ProvideRequireScripts(interp);
 }
@@ -306,18 +330,18 @@ MorvaneInitSafeInterp(Tcl_Interp *interp)
 /*
  * Morvane_ConfineCommands --
  *
- *	In a safe interpreter with the library, confines every command of the
- *	library in ::morvane that is not confined yet: it runs in the
- *	interpreter's own domain. The library's internal commands (whose
- *	names begin with "_") and commands made by scripts are left alone.
- *	Does nothing in other interpreters. Returns TCL_OK.
+ *	Confines every command of the library in ::morvane that is not
+ *	confined yet: it runs in the interpreter's domain (its own when the
+ *	interpreter is safe, the trusted one otherwise). The library's
+ *	internal commands (whose names begin with "_") and commands made by
+ *	scripts are left alone. Returns TCL_OK.
  */
 int
 Morvane_ConfineCommands(Tcl_Interp *interp)
 {
-    Domain *domainPtr = DomainOf(interp);
-    Tcl_Namespace *nsPtr = domainPtr ? Tcl_FindNamespace(interp, "::morvane",
-	    nullptr, 0) : nullptr;
+    Domain *domainPtr = DomainFor(interp);
+    Tcl_Namespace *nsPtr = Tcl_FindNamespace(interp, "::morvane", nullptr,
+	    TCL_GLOBAL_ONLY);
     if (nsPtr == nullptr) {
 	return TCL_OK;
     }
@@ -355,15 +379,18 @@ Morvane_ConfineCommands(Tcl_Interp *interp)
  *
  *	For code that Tcl calls on behalf of an interpreter outside its
  *	commands (the resolution of a command word, say): until the matching
- *	leave, names are looked up as that interpreter sees them. The token
- *	restores what was current before.
+ *	leave, names are looked up, and records made, as in that
+ *	interpreter's commands. With no interpreter, the domain stays what
+ *	it is. The token restores what was current before.
  */
 ClientData
 Morvane_EnterInterpDomain(Tcl_Interp *interp)
 {
     int saved = morvaneCurrentDomain;
-    if (morvaneSafeDomains != 0) {
-	morvaneCurrentDomain = interp ? MorvaneInterpDomain(interp) : 0;
+    if (interp) {
+	/* With no safe interpreter in the thread, everybody is trusted. */
+	morvaneCurrentDomain = morvaneSafeDomains != 0
+		? MorvaneInterpDomain(interp) : 0;
     }
     return reinterpret_cast<ClientData>(static_cast<intptr_t>(saved));
 }

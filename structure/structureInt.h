@@ -33,6 +33,9 @@ struct StructureType {
     Morvane_HashEntry **memberEntries;	/* memberTable's entries in order. */
     Tcl_Obj *nameObj;			/* The name as defined (one reference),
 					 * for messages once hPtr is gone. */
+    Tcl_Obj **defaults;			/* One per member, one reference each,
+					 * NULL for a member without a default
+					 * value; NULL when none has one. */
 };
 
 /*
@@ -79,6 +82,32 @@ StructureType *MorvaneFindStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj);
 
 /* Counts on a type; the last release frees it. */
 void MorvaneReleaseStructureType(StructureType *typePtr);
+
+/*
+ * Gives the members named in the (member, value) pairs their default
+ * values, on a type that has none yet. The names have been checked.
+ */
+void MorvaneSetStructureDefaults(StructureType *typePtr, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+
+/*
+ * The initial values of a new structure of the type from the objc values
+ * given: the values, then each later member's default value. The result
+ * holds numMembers values (borrowed), or objc values when the type has no
+ * defaults or objc is 0 and no member has one. Fails (false, with the
+ * member-count message naming typeNameObj) when a member after the given
+ * ones has no default value.
+ */
+bool MorvaneStructureInitialValues(Tcl_Interp *interp, StructureType *typePtr,
+	Tcl_Obj *typeNameObj, Tcl_Size *objcPtr, Tcl_Obj *const **objvPtr,
+	Tcl_Obj **buffer);
+
+/* A new list of the names of the interpreter's types matching the pattern
+ * (all when NULL), sorted. */
+Tcl_Obj *MorvaneStructureTypeNames(Tcl_Interp *interp, const char *pattern);
+
+/* The type of a value that holds a structure. */
+StructureType *MorvaneStructureTypeOf(Tcl_Obj *objPtr);
 
 /* The member's index, or -1 with the missing-member message. */
 int MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,

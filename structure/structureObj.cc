@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -547,6 +548,12 @@ MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr)
     return listPtr;
 }
 
+StructureType *
+MorvaneStructureTypeOf(Tcl_Obj *objPtr)
+{
+    return StructureOf(objPtr)->typePtr;
+}
+
 Tcl_Obj *
 MorvaneStructureNames(Tcl_Obj *objPtr)
 {
@@ -577,16 +584,9 @@ Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, Tcl_Size objc,
     if (typePtr == nullptr) {
 	return nullptr;
     }
-    if (objc != 0 && objc != typePtr->numMembers) {
-	if (interp) {
-	    char counts[64];
-	    std::snprintf(counts, sizeof(counts), "%" TCL_SIZE_MODIFIER
-		    "d members, not %" TCL_SIZE_MODIFIER "d",
-		    typePtr->numMembers, objc);
-	    Tcl_AppendResult(interp, "structures of type \"",
-		    Tcl_GetString(typeNameObj), "\" need ", counts,
-		    (char *) nullptr);
-	}
+    std::vector<Tcl_Obj *> initial(typePtr->numMembers);
+    if (!MorvaneStructureInitialValues(interp, typePtr, typeNameObj, &objc,
+	    &objv, initial.data())) {
 	return nullptr;
     }
     if (typePtr->lazyTypePtr) {

@@ -2,7 +2,8 @@
  * structurePackage.cc --
  *
  *	The Morvane::Structure package: the command morvane::struct (create,
- *	define, contents), the package's stub table and its entry point.
+ *	define, contents, names, copy, type, types), the package's stub table
+ *	and its entry point.
  */
 
 #include "structureInt.h"
@@ -11,6 +12,8 @@
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
+
+#include <cstring>
 
 namespace {
 
@@ -55,23 +58,58 @@ CreateCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
-/* morvane::struct define <structure name> <definition> */
+/* Whether the name is one of the members (compared by string). */
+bool
+IsMember(Tcl_Obj *nameObj, Tcl_Size memberc, Tcl_Obj *const memberv[])
+{
+    Tcl_Size length;
+    const char *name = Tcl_GetStringFromObj(nameObj, &length);
+    for (Tcl_Size i = 0; i < memberc; i++) {
+	Tcl_Size memberLength;
+	const char *member = Tcl_GetStringFromObj(memberv[i], &memberLength);
+	if (memberLength == length && std::memcmp(member, name, length) == 0) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ * morvane::struct define <structure name> <definition> ?<default values>?
+ * The default values are (member, value) pairs; they are checked before
+ * the name is defined anew, so a refused definition changes nothing.
+ */
 int
 DefineCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 4) {
-	Tcl_WrongNumArgs(interp, 2, objv, "<structure name> <definition>");
+    if (objc != 4 && objc != 5) {
+	Tcl_WrongNumArgs(interp, 2, objv,
+		"<structure name> <definition> ?<default values>?");
 	return TCL_ERROR;
     }
-    Tcl_Size memberc;
-    Tcl_Obj **memberv;
-    morvane::ObjRef text;
+    Tcl_Size memberc, defaultc = 0;
+    Tcl_Obj **memberv, **defaultv = nullptr;
+    morvane::ObjRef text, defaultText;
     if (morvane::GetListOfText(interp, objv[3], text, &memberc, &memberv)
-	    != TCL_OK) {
+	    != TCL_OK || (objc == 5 && morvane::GetPairListOfText(interp,
+		    objv[4], defaultText, &defaultc, &defaultv) != TCL_OK)) {
 	return TCL_ERROR;
     }
-    return Morvane_DefineStructureObj(interp, objv[2], memberc, memberv,
-	    nullptr);
+    for (Tcl_Size i = 0; i < defaultc; i += 2) {
+	if (!IsMember(defaultv[i], memberc, memberv)) {
+	    Tcl_AppendResult(interp, "default value for \"",
+		    Tcl_GetString(defaultv[i]), "\", which is no member of \"",
+		    Tcl_GetString(objv[2]), "\"", (char *) nullptr);
+	    return TCL_ERROR;
+	}
+    }
+    if (Morvane_DefineStructureObj(interp, objv[2], memberc, memberv,
+	    nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    MorvaneSetStructureDefaults(MorvaneFindStructureType(interp, objv[2]),
+	    defaultc, defaultv);
+    return TCL_OK;
 }
 
 /*
@@ -119,6 +157,43 @@ NamesCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+/* copy <structure>: a new, independent structure with the same values. */
+int
+CopyCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (!StructureArgument(interp, objc, objv)) {
+	return TCL_ERROR;
+    }
+    /* The members of a lazy one are fetched here, with the interpreter. */
+    morvane::ObjRef contents(MorvaneStructureContents(interp, objv[2]));
+    Tcl_SetObjResult(interp, Tcl_DuplicateObj(objv[2]));
+    return TCL_OK;
+}
+
+/* type <structure>: the name of its type, as it was defined. */
+int
+TypeCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (!StructureArgument(interp, objc, objv)) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, MorvaneStructureTypeOf(objv[2])->nameObj);
+    return TCL_OK;
+}
+
+/* types ?<pattern>?: the names of the interpreter's types, sorted. */
+int
+TypesCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc > 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "?<pattern>?");
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, MorvaneStructureTypeNames(interp,
+	    objc == 3 ? Tcl_GetString(objv[2]) : nullptr));
+    return TCL_OK;
+}
+
 const morvane::PackageCommand commands[] = {
     {"struct", Morvane_StructureObjCmd, nullptr},
 };
@@ -137,10 +212,12 @@ Morvane_StructureObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
     static const char *const subCommands[] = {
-	"create", "define", "contents", "names", nullptr
+	"create", "define", "contents", "names", "copy", "type", "types",
+	nullptr
     };
     enum SubCommand {
-	STRUCT_CREATE, STRUCT_DEFINE, STRUCT_CONTENTS, STRUCT_NAMES
+	STRUCT_CREATE, STRUCT_DEFINE, STRUCT_CONTENTS, STRUCT_NAMES,
+	STRUCT_COPY, STRUCT_TYPE, STRUCT_TYPES
     };
 
     if (objc < 2) {
@@ -161,6 +238,12 @@ Morvane_StructureObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	return ContentsCmd(interp, objc, objv);
     case STRUCT_NAMES:
 	return NamesCmd(interp, objc, objv);
+    case STRUCT_COPY:
+	return CopyCmd(interp, objc, objv);
+    case STRUCT_TYPE:
+	return TypeCmd(interp, objc, objv);
+    case STRUCT_TYPES:
+	return TypesCmd(interp, objc, objv);
     }
     return TCL_ERROR;
 }

@@ -10,7 +10,11 @@
 
 #include "structureInt.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,6 +41,7 @@ NewStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Size numMembers,
     typePtr->memberEntries = reinterpret_cast<Morvane_HashEntry **>(typePtr + 1);
     typePtr->nameObj = nameObj;
     Tcl_IncrRefCount(nameObj);
+    typePtr->defaults = nullptr;
 
     for (int i = 0; i < numMembers; i++) {
 	int isNew;
@@ -114,7 +119,95 @@ MorvaneReleaseStructureType(StructureType *typePtr)
     }
     Morvane_DeleteHashTable(&typePtr->memberTable);
     Tcl_DecrRefCount(typePtr->nameObj);
+    if (typePtr->defaults) {
+	for (Tcl_Size i = 0; i < typePtr->numMembers; i++) {
+	    if (typePtr->defaults[i]) {
+		Tcl_DecrRefCount(typePtr->defaults[i]);
+	    }
+	}
+	morvane::FreeRecord(typePtr->defaults);
+    }
     morvane::FreeRecord(typePtr);
+}
+
+void
+MorvaneSetStructureDefaults(StructureType *typePtr, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc == 0) {
+	return;
+    }
+    typePtr->defaults = static_cast<Tcl_Obj **>(morvane::AllocRecord(
+	    typePtr->numMembers * sizeof(Tcl_Obj *)));
+    std::fill_n(typePtr->defaults, typePtr->numMembers, nullptr);
+    for (Tcl_Size i = 0; i + 1 < objc; i += 2) {
+	int index = MorvaneStructureMemberIndex(nullptr, typePtr, objv[i]);
+	Tcl_Obj *&slot = typePtr->defaults[index];
+	Tcl_IncrRefCount(objv[i + 1]);
+	if (slot) {
+	    Tcl_DecrRefCount(slot);	/* A member named twice: the last. */
+	}
+	slot = objv[i + 1];
+    }
+}
+
+bool
+MorvaneStructureInitialValues(Tcl_Interp *interp, StructureType *typePtr,
+	Tcl_Obj *typeNameObj, Tcl_Size *objcPtr, Tcl_Obj *const **objvPtr,
+	Tcl_Obj **buffer)
+{
+    Tcl_Size objc = *objcPtr, numMembers = typePtr->numMembers;
+    if (objc == numMembers || (objc == 0 && typePtr->defaults == nullptr)) {
+	return true;
+    }
+    if (objc < numMembers && typePtr->defaults) {
+	for (Tcl_Size i = 0; i < numMembers; i++) {
+	    Tcl_Obj *defaultPtr = typePtr->defaults[i];
+	    if (i < objc) {
+		buffer[i] = (*objvPtr)[i];
+	    } else if (defaultPtr) {
+		buffer[i] = defaultPtr;
+	    } else if (objc == 0) {
+		buffer[i] = MorvaneStructureEmptyObj();
+	    } else {
+		break;
+	    }
+	    if (i == numMembers - 1) {
+		*objcPtr = numMembers;
+		*objvPtr = buffer;
+		return true;
+	    }
+	}
+    }
+    if (interp) {
+	char counts[64];
+	std::snprintf(counts, sizeof(counts), "%" TCL_SIZE_MODIFIER
+		"d members, not %" TCL_SIZE_MODIFIER "d", numMembers, objc);
+	Tcl_AppendResult(interp, "structures of type \"",
+		Tcl_GetString(typeNameObj), "\" need ", counts,
+		(char *) nullptr);
+    }
+    return false;
+}
+
+Tcl_Obj *
+MorvaneStructureTypeNames(Tcl_Interp *interp, const char *pattern)
+{
+    std::vector<Tcl_Obj *> names;
+    Morvane_HashTable *tablePtr = MorvaneStructureTypeTable(interp);
+    Morvane_HashSearch search;
+    for (Morvane_HashEntry *entryPtr = Morvane_FirstHashEntry(tablePtr,
+	    &search); entryPtr; entryPtr = Morvane_NextHashEntry(&search)) {
+	Tcl_Obj *nameObj = entryPtr->key.objPtr;
+	if (pattern == nullptr
+		|| Tcl_StringMatch(Tcl_GetString(nameObj), pattern)) {
+	    names.push_back(nameObj);
+	}
+    }
+    std::sort(names.begin(), names.end(), [](Tcl_Obj *a, Tcl_Obj *b) {
+	return std::strcmp(Tcl_GetString(a), Tcl_GetString(b)) < 0;
+    });
+    return Tcl_NewListObj(static_cast<Tcl_Size>(names.size()), names.data());
 }
 
 int

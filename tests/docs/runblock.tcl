@@ -59,7 +59,8 @@ proc ::rundocs::run {script report first} {
             puts $out "line $start: `$text` failed: $result"
             puts $out stopped
             close $out
-            exit 0
+            interp delete $interp
+            return
         }
         set command {}
     }
@@ -68,6 +69,7 @@ proc ::rundocs::run {script report first} {
     }
     puts $out ok
     close $out
+    interp delete $interp
 }
 
 ::rundocs::run {*}$argv

@@ -119,4 +119,7 @@ foreach block $blocks {
 }
 file delete -force $tmp
 puts "$shown: $ran blocks run, $failures failed"
-exit [expr {$failures > 0}]
+# An error, not exit: under the leak check the process must end normally.
+if {$failures} {
+    error "$failures of $ran blocks failed"
+}
