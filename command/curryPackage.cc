@@ -18,6 +18,8 @@
 #include "core/collectRecord.h"
 #include "core/packageCommands.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include "core/once.h"
 #include "core/safeInit.h"
@@ -74,8 +76,12 @@ NewCurried(int numWords)
     curriedPtr->refCount = 0;
     curriedPtr->capacity = numWords;
     curriedPtr->numWords = 0;
-    curriedPtr->words = reinterpret_cast<Tcl_Obj **>(
-	    Tcl_Alloc(static_cast<unsigned>(numWords) * sizeof(Tcl_Obj *)));
+    size_t bytes = morvane::ArrayBytes(static_cast<uint64_t>(numWords),
+	    sizeof(Tcl_Obj *));
+    if (bytes > morvane::kAllocMax) {
+	MorvanePanic("too many words for a curried command");
+    }
+    curriedPtr->words = reinterpret_cast<Tcl_Obj **>(morvane::AllocBytes(bytes));
     return curriedPtr;
 }
 
@@ -415,9 +421,11 @@ Morvane_CurryObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
 	return TCL_ERROR;
     }
-    Tcl_Size inner = objv[1]->typePtr == curriedObjType
-	    ? CurriedOf(objv[1])->numWords : 1;
-    if (!morvane::FitsCommandWords(inner + objc - 2)) {
+    /* The words must fit a count of Tcl's and one block of its allocator. */
+    uint64_t words = static_cast<uint64_t>(objv[1]->typePtr == curriedObjType
+	    ? CurriedOf(objv[1])->numWords : 1) + static_cast<uint64_t>(objc - 2);
+    if (words > INT_MAX || morvane::ArrayBytes(words, sizeof(Tcl_Obj *))
+	    > morvane::kAllocMax) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(
 		"too many words for a command", -1));
 	return TCL_ERROR;
