@@ -231,8 +231,12 @@ class PointerMap {
 public:
     explicit PointerMap(size_t expected) { Reset(expected); }
 
+    /* The entry of the key; NULL for none (NULL is never a key). */
     Value *Find(const void *key)
     {
+	if (key == nullptr) {
+	    return nullptr;
+	}
 	for (size_t i = PointerHash(key) & mask_;; i = (i + 1) & mask_) {
 	    if (slots_[i].key == key) {
 		return &slots_[i].value;
@@ -323,7 +327,8 @@ class TrialDeletion {
 public:
     /* Finds the garbage among the live records; false when the counts do
      * not add up (then nothing is garbage). */
-    explicit TrialDeletion(size_t records) : index_(records), held_(records) {}
+    explicit TrialDeletion(size_t records)
+	: index_(records), blockIndex_(16), held_(records) {}
 
     bool Run(const RecordSet &live)
     {
@@ -433,12 +438,13 @@ private:
     {
 	static const Tcl_ObjType *const listType = Tcl_GetObjType("list");
 	const Tcl_ObjType *typePtr = objPtr->typePtr;
-	if (typePtr == listType && typePtr != nullptr) {
-	    return BlockNode(morvane::ListBlock(const_cast<Tcl_Obj *>(objPtr)));
-	}
-	if (typePtr == nullptr || !MorvaneIsExtendedRecord(typePtr)) {
+	if (typePtr == nullptr) {
 	    return -1;
 	}
+	if (typePtr == listType) {
+	    return BlockNode(morvane::ListBlock(const_cast<Tcl_Obj *>(objPtr)));
+	}
+	/* The word is only compared until it is known to be a live record. */
 	Morvane_OpaqueObject *opaque = static_cast<Morvane_OpaqueObject *>(
 		objPtr->internalRep.twoPtrValue.ptr1);
 	size_t *found = index_.Find(opaque);
@@ -454,11 +460,11 @@ private:
 	if (blockPtr == nullptr) {
 	    return -1;
 	}
-	if (size_t *found = index_.Find(blockPtr)) {
+	if (size_t *found = blockIndex_.Find(blockPtr)) {
 	    return static_cast<long>(*found);
 	}
 	size_t index = nodes_.size();
-	index_.Get(blockPtr, index);
+	blockIndex_.Get(blockPtr, index);
 	Tcl_Size holders = static_cast<Tcl_Size>(blockPtr->refCount);
 	nodes_.push_back({nullptr, nullptr, holders, edges_.size(), 0,
 		holders <= 0});
@@ -474,7 +480,8 @@ private:
     }
 
     std::vector<Node> nodes_;
-    PointerMap<size_t> index_;
+    PointerMap<size_t> index_;		/* Records. */
+    PointerMap<size_t> blockIndex_;	/* Element blocks of lists. */
     std::vector<Tcl_Obj *> edges_;
     PointerMap<Held> held_;
     std::vector<Tcl_Obj *> order_;	/* The held values, as first met. */
