@@ -33,8 +33,11 @@ void UpdateStringOfCell(Tcl_Obj *objPtr)
 }
 int SetCellFromAny(Tcl_Interp *, Tcl_Obj *) { return TCL_ERROR; }
 
-const Tcl_ObjType cellType = {const_cast<char *>("test::cell"), FreeCellRep,
-	DupCellRep, UpdateStringOfCell, SetCellFromAny, TCL_OBJTYPE_V0};
+/* On the heap: a type of another extension lies outside the library's
+ * image, which the tests are linked into. */
+const Tcl_ObjType *const cellTypePtr = new Tcl_ObjType{
+	const_cast<char *>("test::cell"), FreeCellRep, DupCellRep,
+	UpdateStringOfCell, SetCellFromAny, TCL_OBJTYPE_V0};
 
 Cell *
 CellOf(Tcl_Obj *objPtr)
@@ -69,12 +72,12 @@ NewCell()
 {
     Cell *cellPtr = new Cell{{nullptr, nullptr}, 1, nullptr};
     cellsAlive++;
-    Morvane_InitOpaqueObject(&cellPtr->opaque, &cellType);
+    Morvane_InitOpaqueObject(&cellPtr->opaque, cellTypePtr);
     Tcl_Obj *objPtr = Tcl_NewObj();
     Tcl_InvalidateStringRep(objPtr);
     objPtr->internalRep.twoPtrValue.ptr1 = cellPtr;
     objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
-    objPtr->typePtr = &cellType;
+    objPtr->typePtr = cellTypePtr;
     return objPtr;
 }
 
@@ -132,7 +135,7 @@ protected:
 	static bool once = false;
 	if (!once) {
 	    once = true;
-	    Morvane_ObjTypeSetInterface(&cellType, "morvane::collect",
+	    Morvane_ObjTypeSetInterface(cellTypePtr, "morvane::collect",
 		    &cellCollect);
 	}
 	Eval("morvane::collect");
