@@ -32,7 +32,7 @@
  *	Tcl runs asynchronous handlers, never inside a command of the
  *	library), after an interpreter is deleted, and when the thread ends.
  *	At the end of the thread every record still alive is cleared after
- *	the collection, so that cycles through Tcl lists go too.
+ *	the collection, so that cycles through dicts go too.
  */
 
 #include "coreInt.h"
@@ -489,7 +489,7 @@ private:
 
 /*
  * Frees the records: each is counted once more, loses its name, is
- * cleared, and is released. Returns the work done.
+ * cleared, and is released.
  */
 void
 FreeRecords(const std::vector<Node> &records)
@@ -566,8 +566,8 @@ AsyncCollect(ClientData, Tcl_Interp *interp, int code)
 /*
  * The thread ends: its interpreters are gone. A last collection, then
  * every record still alive is cleared and released, so that what only
- * Tcl lists held in a cycle goes too; a record that a value outside
- * still holds stays, empty, for its holder to free.
+ * dicts held in a cycle goes too; a record that a value outside still
+ * holds stays, empty, for its holder to free.
  */
 void
 EndCollector(ClientData)
