@@ -564,7 +564,8 @@ AsyncCollect(ClientData, Tcl_Interp *interp, int code)
 }
 
 /*
- * The thread ends: its interpreters are gone. A last collection, then
+ * The thread ends: its interpreters are gone (at the exit of the process,
+ * the main thread's run no more). A last collection, then
  * every record still alive is cleared and released, so that what only
  * dicts held in a cycle goes too; a record that a value outside still
  * holds stays, empty, for its holder to free.
