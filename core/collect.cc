@@ -182,6 +182,9 @@ struct Collector {
     size_t threshold;		/* Made records that start one. */
     size_t freed;		/* Records freed while collecting. */
     Tcl_AsyncHandler async;
+    const Tcl_ObjType *takesPart[4]; /* Types known to take part: making
+				 * a record asks no interface table. */
+    unsigned nextType;		/* The entry of takesPart replaced next. */
 };
 thread_local Collector collector;
 
@@ -629,20 +632,27 @@ MorvaneInitCollector(Tcl_Interp *interp)
     Morvane_SetInterpData(interp, deletionSlot, &collector);
 }
 
-/* A new record: tracked when its type takes part in collections. */
+/*
+ * A new record: tracked when its type takes part in collections. Records
+ * are made often: the types that take part are remembered, so that most
+ * records cost one look at the thread's collector and one insertion.
+ */
 void
 MorvaneTrackRecord(Morvane_OpaqueObject *opaque)
 {
-    if (collectSlot == 0 || CollectOf(opaque->typePtr) == nullptr) {
-	return;
+    Collector &c = collector;
+    const Tcl_ObjType *typePtr = opaque->typePtr;
+    if (!c.ready || (c.takesPart[0] != typePtr && c.takesPart[1] != typePtr
+	    && c.takesPart[2] != typePtr && c.takesPart[3] != typePtr)) {
+	if (collectSlot == 0 || CollectOf(typePtr) == nullptr
+		|| StartedCollector() == nullptr) {
+	    return;
+	}
+	c.takesPart[c.nextType++ & 3] = typePtr;
     }
-    Collector *c = StartedCollector();
-    if (c == nullptr) {
-	return;
-    }
-    c->live.Insert(opaque);
-    if (++c->made >= c->threshold && !c->manualOnly && !c->collecting) {
-	MarkHandler(*c);
+    c.live.Insert(opaque);
+    if (++c.made >= c.threshold && !c.manualOnly && !c.collecting) {
+	MarkHandler(c);
     }
 }
 
