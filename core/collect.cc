@@ -135,6 +135,11 @@ struct RecordSet {
 	}
 	slots[i] = nullptr;
 	count--;
+	/* A set that grew for a burst of records shrinks again: a
+	 * collection walks every slot. */
+	if (mask > 63 && count * 8 < mask + 1) {
+	    Resize((mask + 1) / 2);
+	}
     }
 
     /* Every record, in no order. */
@@ -149,11 +154,13 @@ struct RecordSet {
     }
 
 private:
-    void Grow()
+    void Grow() { Resize((mask + 1) * 2); }
+
+    void Resize(size_t size)
     {
 	Morvane_OpaqueObject **old = slots;
 	size_t oldSize = mask + 1;
-	mask = oldSize * 2 - 1;
+	mask = size - 1;
 	count = 0;
 	slots = static_cast<Morvane_OpaqueObject **>(
 		std::calloc(mask + 1, sizeof(*slots)));
