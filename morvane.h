@@ -174,6 +174,28 @@ typedef struct Morvane_OpaqueInterface {
 	    Morvane_OpaqueObject *opaque);
 } Morvane_OpaqueInterface;
 
+/*
+ * "morvane::collect": how the cycle collector sees the records of a type
+ * that can hold other values. The record is one of the type's; every
+ * procedure is called in the record's thread.
+ */
+typedef void (Morvane_HeldObjProc)(Tcl_Obj *objPtr, void *clientData);
+typedef struct Morvane_CollectInterface {
+    /* The record's count: the values and calls that hold it. */
+    Tcl_Size (*holdersProc)(Morvane_OpaqueObject *opaque);
+    /* Calls visitProc once for each reference the record holds on a
+     * value and lets go of when it is freed; a reference left out only
+     * makes its value look held from outside. */
+    void (*heldProc)(Morvane_OpaqueObject *opaque,
+	    Morvane_HeldObjProc *visitProc, void *clientData);
+    /* Lets go of the values that can lead back to the record (the record
+     * stays usable and empty); NULL for a type whose values never change. */
+    void (*clearProc)(Morvane_OpaqueObject *opaque);
+    /* One more count on the record; one less, freeing it with the last. */
+    void (*holdProc)(Morvane_OpaqueObject *opaque);
+    void (*releaseProc)(Morvane_OpaqueObject *opaque);
+} Morvane_CollectInterface;
+
 /* "morvane::generic" */
 typedef struct Morvane_GenericInterface {
     void *(*getInterfaceProc)(Tcl_Interp *interp, Tcl_Obj *objPtr, int slot);

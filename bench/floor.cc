@@ -29,7 +29,7 @@ NopObjCmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[])
 int
 Benchfloor_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) {
+    if (Tcl_InitStubs(interp, "8.6-", 0) == nullptr) {
 	return TCL_ERROR;
     }
     Tcl_CreateObjCommand(interp, "::bench::nop", NopObjCmd, nullptr, nullptr);

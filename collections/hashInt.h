@@ -50,6 +50,9 @@ MorvaneHashRecord(Tcl_Obj *objPtr)
 /* Drops one count on the record and frees it when none remains. */
 void MorvaneHashRelease(Morvane_Hash *hashPtr);
 
+/* How the cycle collector sees a hash. */
+extern const Morvane_CollectInterface morvaneHashCollect;
+
 /*
  * The guard of every write: false, with "cannot modify a hash while
  * iterating over it" (when interp is not null), while an iterator lives.

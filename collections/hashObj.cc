@@ -10,6 +10,9 @@
 
 #include "collections/hashInt.h"
 #include "core/valueRep.h"
+#include "core/collectRecord.h"
+
+#include <vector>
 
 namespace {
 
@@ -232,6 +235,60 @@ MorvaneHashRelease(Morvane_Hash *hashPtr)
     Morvane_DeleteHashTable(&hashPtr->table);
     Tcl_Free(reinterpret_cast<char *>(hashPtr));
 }
+
+/* --- Cycle collection -------------------------------------------------- */
+
+namespace {
+
+/* The values (keys are text in all but rare programs: they count as held
+ * from outside). */
+void
+HashHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    Morvane_Hash *hashPtr = reinterpret_cast<Morvane_Hash *>(opaque);
+    Morvane_HashSearch search;
+    for (Morvane_HashEntry *entryPtr =
+		Morvane_FirstHashEntry(&hashPtr->table, &search);
+	    entryPtr != nullptr; entryPtr = Morvane_NextHashEntry(&search)) {
+	Tcl_Obj *valuePtr = static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
+	if (valuePtr) {
+	    visitProc(valuePtr, clientData);
+	}
+    }
+}
+
+/* Empties the hash before its values go; never while it is walked. */
+void
+HashClear(Morvane_OpaqueObject *opaque)
+{
+    Morvane_Hash *hashPtr = reinterpret_cast<Morvane_Hash *>(opaque);
+    if (hashPtr->iterCount > 0) {
+	return;
+    }
+    std::vector<Tcl_Obj *> values;
+    Morvane_HashSearch search;
+    for (Morvane_HashEntry *entryPtr =
+		Morvane_FirstHashEntry(&hashPtr->table, &search);
+	    entryPtr != nullptr; entryPtr = Morvane_NextHashEntry(&search)) {
+	values.push_back(static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr)));
+	Morvane_SetHashValue(entryPtr, nullptr);
+    }
+    int keyType = hashPtr->table.keyType;
+    Morvane_DeleteHashTable(&hashPtr->table);
+    Morvane_InitHashTable(&hashPtr->table, keyType);
+    for (Tcl_Obj *valuePtr : values) {
+	if (valuePtr) {
+	    Tcl_DecrRefCount(valuePtr);
+	}
+    }
+}
+
+} // namespace
+
+const Morvane_CollectInterface morvaneHashCollect =
+	MorvaneCountedRecord<Morvane_Hash, MorvaneHashRelease>::Interface(
+		HashHeld, HashClear);
 
 /*
  *----------------------------------------------------------------------

@@ -66,6 +66,9 @@ Morvanehash_Init(Tcl_Interp *interp)
 			&morvaneHashContainerInterface));
 	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneHashWalk);
+	Morvane_ObjTypeSetInterface(&morvaneHashObjType.objType,
+		"morvane::collect",
+		const_cast<Morvane_CollectInterface *>(&morvaneHashCollect));
     });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;

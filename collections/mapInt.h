@@ -121,6 +121,9 @@ MorvaneMapRecord(Tcl_Obj *objPtr)
 /* Drops one count on the record and frees it when none remains. */
 void MorvaneMapRelease(Morvane_Map *mapPtr);
 
+/* How the cycle collector sees a map. */
+extern const Morvane_CollectInterface morvaneMapCollect;
+
 /* A new empty map object (reference count 0) whose keys follow order. */
 Tcl_Obj *MorvaneNewMapObjOrdered(int order);
 

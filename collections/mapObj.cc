@@ -10,8 +10,10 @@
 
 #include "collections/mapInt.h"
 #include "core/valueRep.h"
+#include "core/collectRecord.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -170,6 +172,53 @@ MorvaneMapRelease(Morvane_Map *mapPtr)
     MapFreeTree(mapPtr->root);
     Tcl_Free(reinterpret_cast<char *>(mapPtr));
 }
+
+/* --- Cycle collection -------------------------------------------------- */
+
+namespace {
+
+/* Every key and value, walked without recursion. */
+void
+MapHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    Morvane_MapNode *node = reinterpret_cast<Morvane_Map *>(opaque)->root;
+    std::vector<Morvane_MapNode *> pending;
+    while (node || !pending.empty()) {
+	if (node == nullptr) {
+	    node = pending.back();
+	    pending.pop_back();
+	}
+	visitProc(node->key, clientData);
+	if (node->value) {
+	    visitProc(node->value, clientData);
+	}
+	if (node->right) {
+	    pending.push_back(node->right);
+	}
+	node = node->left;
+    }
+}
+
+/* Empties the map before its entries go; never while it is walked. */
+void
+MapClear(Morvane_OpaqueObject *opaque)
+{
+    Morvane_Map *mapPtr = reinterpret_cast<Morvane_Map *>(opaque);
+    if (mapPtr->iterCount > 0) {
+	return;
+    }
+    Morvane_MapNode *root = mapPtr->root;
+    mapPtr->root = nullptr;
+    mapPtr->count = 0;
+    MapFreeTree(root);
+}
+
+} // namespace
+
+const Morvane_CollectInterface morvaneMapCollect =
+	MorvaneCountedRecord<Morvane_Map, MorvaneMapRelease>::Interface(
+		MapHeld, MapClear);
 
 Tcl_Obj *
 MorvaneNewMapObjOrdered(int order)

@@ -66,6 +66,9 @@ Morvanemap_Init(Tcl_Interp *interp)
 			&morvaneMapContainerInterface));
 	Morvane_ObjTypeSetInterface(&morvaneMapObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneMapWalk);
+	Morvane_ObjTypeSetInterface(&morvaneMapObjType.objType,
+		"morvane::collect",
+		const_cast<Morvane_CollectInterface *>(&morvaneMapCollect));
 	Morvane_ObjTypeSetInterface(&morvaneMapReverseObjType.objType,
 		"morvane::container",
 		const_cast<Morvane_ContainerInterface *>(

@@ -428,6 +428,7 @@ CommandObjSetFromOpaque(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	    savedCmdNameType.freeIntRepProc(objPtr);
 	    objPtr->typePtr = nullptr;
 	}
+	morvane::InterpDomain domain(interp);
 	if (wantedPtr == nullptr && Morvane_IsOpaqueObject(objPtr) == nullptr) {
 	    return TCL_ERROR;
 	}

@@ -14,7 +14,11 @@
 #include "container/objRef.h"
 #include "core/packageCommands.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -25,24 +29,39 @@ const int kFixedWords = 20;
 
 /*
  * A word array of the given length: the fixed one when it fits, else one
- * allocated for the call.
+ * allocated for the call (a script chooses the length, so an allocation
+ * that fails leaves get() NULL rather than ending the process).
  */
 class WordArray {
 public:
-    explicit WordArray(int count)
+    explicit WordArray(Tcl_Size count)
 	: words_(count <= kFixedWords ? fixed_ : reinterpret_cast<Tcl_Obj **>(
-		Tcl_Alloc(static_cast<unsigned>(count) * sizeof(Tcl_Obj *))))
+		morvane::AttemptBytes(morvane::ArrayBytes(
+			static_cast<uint64_t>(count), sizeof(Tcl_Obj *)))))
     {
     }
     ~WordArray()
     {
-	if (words_ != fixed_) {
+	if (words_ && words_ != fixed_) {
 	    Tcl_Free(reinterpret_cast<char *>(words_));
 	}
     }
     WordArray(const WordArray &) = delete;
     WordArray &operator=(const WordArray &) = delete;
     Tcl_Obj **get() { return words_; }
+
+    /* True, with Tcl's kind of message, when there was no room. */
+    bool Missing(Tcl_Interp *interp, Tcl_Size count) const
+    {
+	if (words_) {
+	    return false;
+	}
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		"unable to alloc room for %" TCL_SIZE_MODIFIER "d words",
+		count));
+	Tcl_SetErrorCode(interp, "TCL", "MEMORY", (char *) nullptr);
+	return true;
+    }
 
 private:
     Tcl_Obj *fixed_[kFixedWords];
@@ -61,6 +80,9 @@ InvokeGenericCommand(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
     WordArray words(objc + 1);
+    if (words.Missing(interp, objc + 1)) {
+	return TCL_ERROR;
+    }
     Tcl_Obj **wordv = words.get();
     wordv[0] = nullptr;
     wordv[1] = nullptr;
@@ -88,6 +110,9 @@ InvokeCommandWord(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	result = TCL_ERROR;
     } else {
 	WordArray words(objc + 1);
+	if (words.Missing(interp, objc + 1)) {
+	    return TCL_ERROR;
+	}
 	Tcl_Obj **wordv = words.get();
 	Tcl_Obj *unknownPtr = Tcl_NewStringObj("unknown", 7);
 	Tcl_IncrRefCount(unknownPtr);
@@ -127,6 +152,54 @@ FreeCommandAdaptor(ClientData clientData, Tcl_Interp *interp, Tcl_Size objc,
 }
 #endif
 
+/*
+ * The most bytes of a call that its error information shows: every call a
+ * person reads whole, never one so large that showing it would exhaust
+ * memory (a script may make a call of any size, of words of any length).
+ */
+const Tcl_Size kShownCall = 1 << 20;
+
+/*
+ * Adds "while invoking" and the call to the error information: the words
+ * as a list, whole, or cut after kShownCall bytes with "..." as Tcl cuts
+ * the commands it shows.
+ */
+void
+AddInvokingInfo(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Tcl_DString call;
+    Tcl_DStringInit(&call);
+    bool cut = false;
+    for (Tcl_Size i = 0; i < objc && !cut; i++) {
+	Tcl_Size length;
+	const char *word = Tcl_GetStringFromObj(objv[i], &length);
+	if (length > kShownCall) {
+	    /* Enough of it to show, once quoted. */
+	    std::string prefix(word, static_cast<size_t>(kShownCall));
+	    Tcl_DStringAppendElement(&call, prefix.c_str());
+	    cut = true;
+	} else {
+	    Tcl_DStringAppendElement(&call, word);
+	}
+	cut = cut || Tcl_DStringLength(&call) > kShownCall;
+    }
+    Tcl_Size length = Tcl_DStringLength(&call);
+    if (cut || length > kShownCall) {
+	/* Not inside a character of several bytes. */
+	const char *text = Tcl_DStringValue(&call);
+	length = std::min(length, kShownCall);
+	length = static_cast<Tcl_Size>(Tcl_UtfPrev(text + length + 1, text)
+		- text);
+	Tcl_DStringSetLength(&call, length);
+	Tcl_DStringAppend(&call, "...", 3);
+    }
+    Tcl_AddObjErrorInfo(interp, "\n    while invoking\n\"", -1);
+    Tcl_AddObjErrorInfo(interp, Tcl_DStringValue(&call),
+	    Tcl_DStringLength(&call));
+    Tcl_AddObjErrorInfo(interp, "\"", 1);
+    Tcl_DStringFree(&call);
+}
+
 } // namespace
 
 extern "C" {
@@ -136,7 +209,8 @@ extern "C" {
  *
  *	Calls objv[0] with the words objv: a value that offers the command
  *	interface is called through it; anything else is resolved as a
- *	command name. An error adds "while invoking" and the whole call to the
+ *	command name. An error adds "while invoking" and the call (cut as Tcl
+ *	cuts a command) to the
  *	error information. flags is accepted and ignored.
  *
  * Side effects:
@@ -177,14 +251,7 @@ Morvane_InvokeObjv(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 		: InvokeCommandWord(interp, static_cast<int>(objc), objv);
     }
     if (result == TCL_ERROR) {
-	Tcl_Obj *listPtr = Tcl_NewListObj(objc, objv);
-	Tcl_IncrRefCount(listPtr);
-	Tcl_Size length;
-	const char *command = Tcl_GetStringFromObj(listPtr, &length);
-	Tcl_AddObjErrorInfo(interp, "\n    while invoking\n\"", -1);
-	Tcl_AddObjErrorInfo(interp, command, length);
-	Tcl_AddObjErrorInfo(interp, "\"", 1);
-	Tcl_DecrRefCount(listPtr);
+	AddInvokingInfo(interp, objc, objv);
     }
     for (int i = 0; i < objc; i++) {
 	Tcl_DecrRefCount(objv[i]);
@@ -217,20 +284,25 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	    break;
 	}
     }
-    Tcl_Size count = 1;
+    /* Counted in 64 bits: the lists may hold more words together than
+     * a count of Tcl's (an int in 8.6) can. */
+    int64_t count = 1;
     for (int i = 2; i < objc; i++) {
 	Tcl_Size length;
 	if (Tcl_ListObjLength(interp, objv[i], &length) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	count += length;
-	if (!morvane::FitsCommandWords(count)) {
+	if (count > INT_MAX) {
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj(
 		    "too many words for a command", -1));
 	    return TCL_ERROR;
 	}
     }
-    WordArray words(static_cast<int>(count));
+    WordArray words(static_cast<Tcl_Size>(count));
+    if (words.Missing(interp, static_cast<Tcl_Size>(count))) {
+	return TCL_ERROR;
+    }
     Tcl_Obj **wordv = words.get();
     int n = 0;
     wordv[n++] = commandPtr;

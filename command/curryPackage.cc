@@ -15,8 +15,11 @@
 #include "tclInternals.h"
 #include "nreCommand.h"
 #include "core/valueRep.h"
+#include "core/collectRecord.h"
 #include "core/packageCommands.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include "core/once.h"
 #include "core/safeInit.h"
@@ -73,8 +76,12 @@ NewCurried(int numWords)
     curriedPtr->refCount = 0;
     curriedPtr->capacity = numWords;
     curriedPtr->numWords = 0;
-    curriedPtr->words = reinterpret_cast<Tcl_Obj **>(
-	    Tcl_Alloc(static_cast<unsigned>(numWords) * sizeof(Tcl_Obj *)));
+    size_t bytes = morvane::ArrayBytes(static_cast<uint64_t>(numWords),
+	    sizeof(Tcl_Obj *));
+    if (bytes > morvane::kAllocMax) {
+	MorvanePanic("too many words for a curried command");
+    }
+    curriedPtr->words = reinterpret_cast<Tcl_Obj **>(morvane::AllocBytes(bytes));
     return curriedPtr;
 }
 
@@ -106,6 +113,22 @@ DropCount(Curried *curriedPtr)
 	ReleaseCurried(curriedPtr);
     }
 }
+
+/* What the cycle collector sees: a curried value never changes, so it is
+ * never cleared; it goes when what holds it goes. */
+void
+CurriedHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    Curried *curriedPtr = reinterpret_cast<Curried *>(opaque);
+    for (int i = 0; i < curriedPtr->numWords; i++) {
+	visitProc(curriedPtr->words[i], clientData);
+    }
+}
+
+const Morvane_CollectInterface curriedCollect =
+	MorvaneCountedRecord<Curried, DropCount>::Interface(CurriedHeld,
+		nullptr);
 
 void
 SetCurriedRep(Tcl_Obj *objPtr, Curried *curriedPtr)
@@ -398,9 +421,11 @@ Morvane_CurryObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "<command> ?<args> ...?");
 	return TCL_ERROR;
     }
-    Tcl_Size inner = objv[1]->typePtr == curriedObjType
-	    ? CurriedOf(objv[1])->numWords : 1;
-    if (!morvane::FitsCommandWords(inner + objc - 2)) {
+    /* The words must fit a count of Tcl's and one block of its allocator. */
+    uint64_t words = static_cast<uint64_t>(objv[1]->typePtr == curriedObjType
+	    ? CurriedOf(objv[1])->numWords : 1) + static_cast<uint64_t>(objc - 2);
+    if (words > INT_MAX || morvane::ArrayBytes(words, sizeof(Tcl_Obj *))
+	    > morvane::kAllocMax) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(
 		"too many words for a command", -1));
 	return TCL_ERROR;
@@ -441,6 +466,8 @@ Morvanecurry_Init(Tcl_Interp *interp)
 		"morvane::command", &curriedCommand);
 	nreCommandSlot = Morvane_ObjTypeSetInterface(curriedObjType,
 		MORVANE_NRE_COMMAND_INTERFACE, &curriedNRECommand);
+	Morvane_ObjTypeSetInterface(curriedObjType, "morvane::collect",
+		const_cast<Morvane_CollectInterface *>(&curriedCollect));
 	cmdNameType = Tcl_GetObjType("cmdName");
     });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {

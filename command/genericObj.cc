@@ -10,8 +10,10 @@
 #include "genericInt.h"
 #include "core/valueRep.h"
 #include "core/opaqueRecord.h"
+#include "core/collectRecord.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,60 @@ Morvane_ObjType morvaneGenericObjType = {
     {0, nullptr}			/* interfaces, set at initialisation */
 };
 
+/* --- Cycle collection -------------------------------------------------- */
+
+namespace {
+
+void
+GenericHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    GenericObject *recordPtr = reinterpret_cast<GenericObject *>(opaque);
+    Morvane_SlotArray &commands = recordPtr->commands;
+    for (int i = 0; i < commands.count; i++) {
+	if (commands.entries[i]) {
+	    visitProc(static_cast<Tcl_Obj *>(commands.entries[i]), clientData);
+	}
+    }
+    visitProc(recordPtr->data, clientData);
+    if (recordPtr->freeCommand) {
+	visitProc(recordPtr->freeCommand, clientData);
+    }
+}
+
+/*
+ * Lets go of the implementing commands (the object then offers no
+ * interface); the data and the free command stay for the free command,
+ * which runs as for any object released (with data that the collection
+ * may have emptied, when the data was part of the cycle).
+ */
+void
+GenericClear(Morvane_OpaqueObject *opaque)
+{
+    GenericObject *recordPtr = reinterpret_cast<GenericObject *>(opaque);
+    Morvane_SlotArray &commands = recordPtr->commands;
+    Morvane_SlotArray &interfaces = recordPtr->interfaces;
+    std::vector<Tcl_Obj *> old;
+    for (int i = 0; i < interfaces.count; i++) {
+	interfaces.entries[i] = nullptr;
+    }
+    for (int i = 0; i < commands.count; i++) {
+	if (commands.entries[i]) {
+	    old.push_back(static_cast<Tcl_Obj *>(commands.entries[i]));
+	    commands.entries[i] = nullptr;
+	}
+    }
+    for (Tcl_Obj *commandPtr : old) {
+	Tcl_DecrRefCount(commandPtr);
+    }
+}
+
+const Morvane_CollectInterface genericCollect =
+	MorvaneCountedRecord<GenericObject, ReleaseGeneric>::Interface(
+		GenericHeld, GenericClear);
+
+} // namespace
+
 void
 MorvaneInitGenericObjType()
 {
@@ -142,6 +198,9 @@ MorvaneInitGenericObjType()
 	    "morvane::opaque", &genericOpaqueInterface);
     Morvane_ObjTypeSetInterface(&morvaneGenericObjType.objType,
 	    "morvane::generic", &genericGenericInterface);
+    Morvane_ObjTypeSetInterface(&morvaneGenericObjType.objType,
+	    "morvane::collect",
+	    const_cast<Morvane_CollectInterface *>(&genericCollect));
 }
 
 /*

@@ -21,6 +21,7 @@
 #include "tclInternals.h"
 #include "nreCommand.h"
 #include "core/valueRep.h"
+#include "core/collectRecord.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "core/packageCommands.h"
@@ -225,6 +226,21 @@ DropCount(Lambda *lambdaPtr)
 	ReleaseLambda(lambdaPtr);
     }
 }
+
+/* What the cycle collector sees: a lambda never changes, so it is never
+ * cleared; it goes when what holds it goes. */
+void
+LambdaHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    Lambda *lambdaPtr = reinterpret_cast<Lambda *>(opaque);
+    visitProc(lambdaPtr->argsPtr, clientData);
+    visitProc(lambdaPtr->bodyPtr, clientData);
+}
+
+const Morvane_CollectInterface lambdaCollect =
+	MorvaneCountedRecord<Lambda, DropCount>::Interface(LambdaHeld,
+		nullptr);
 
 /* The interpreter is being deleted: its lambdas can no longer run. */
 void
@@ -489,6 +505,8 @@ Morvanelambda_Init(Tcl_Interp *interp)
 		&lambdaCommand);
 	Morvane_ObjTypeSetInterface(lambdaObjType,
 		MORVANE_NRE_COMMAND_INTERFACE, &lambdaNRECommand);
+	Morvane_ObjTypeSetInterface(lambdaObjType, "morvane::collect",
+		const_cast<Morvane_CollectInterface *>(&lambdaCollect));
 	lambdaListSlot = Morvane_CreateInterpDataSlot(nullptr,
 		LambdasInterpDeleted);
     });

@@ -11,6 +11,9 @@
 
 #define MORVANE_BUILD_OVERRIDE
 #include "morvane.h"
+
+#include <cstdint>
+
 #include "core/tclCompat.h"
 #include "tclInternals.h"
 #include "nreCommand.h"
@@ -32,6 +35,8 @@ struct Override {
     Override *newerPtr;		/* Made on top of this one; NULL: newest. */
     Override *olderPtr;		/* This one was made on top of it. */
     Original *originalPtr;	/* NULL once removed from its stack. */
+    uint64_t traceNumber;	/* While tracing: the number its name
+				 * carries (named when made). */
 };
 
 /*
@@ -60,6 +65,8 @@ struct Original {
     int savedIsString;		/* 1: saved's object client data was the
 				 * live record (a string command), so that it
 				 * now points at saved. */
+    uint64_t traceNumber;	/* While tracing: the number of the first
+				 * override's name. */
 };
 
 extern "C" {
@@ -92,7 +99,11 @@ int MorvaneCallSaved(Original *originalPtr, Tcl_Interp *interp, int objc,
 using MorvaneOverrideHold =
 	MorvaneRecordHold<Override, MorvaneReleaseOverride>;
 
-/* Writes one trace line for a record on standard output. */
-void MorvaneOverrideTrace(const char *what, const void *recordPtr);
+/*
+ * Whether trace lines are wanted; writes one on standard output, with the
+ * number that the name of the record's override carries.
+ */
+bool MorvaneOverrideTracing();
+void MorvaneOverrideTrace(const char *what, uint64_t number);
 
 #endif /* MORVANE_OVERRIDE_INT_H */

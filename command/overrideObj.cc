@@ -230,7 +230,7 @@ MorvaneNewOverride(Tcl_Obj *overridingPtr)
     overridePtr->newerPtr = nullptr;
     overridePtr->olderPtr = nullptr;
     overridePtr->originalPtr = nullptr;
-    MorvaneOverrideTrace("Created override", overridePtr);
+    overridePtr->traceNumber = 0;
     return overridePtr;
 }
 
@@ -246,7 +246,9 @@ MorvaneReleaseOverride(Override *overridePtr)
     if (--overridePtr->refCount > 0) {
 	return;
     }
-    MorvaneOverrideTrace("Freeing override", overridePtr);
+    if (MorvaneOverrideTracing()) {
+	MorvaneOverrideTrace("Freeing override", overridePtr->traceNumber);
+    }
     Morvane_DeregisterOpaqueObject(&overridePtr->opaque);
     Morvane_FreeOpaqueObject(&overridePtr->opaque);
     if (overridePtr->overridingPtr) {
@@ -282,17 +284,20 @@ MorvaneGetOverrideFromObj(Tcl_Obj *objPtr)
  * environment, read once: a program's standard output holds what the
  * program writes. They go to standard output, flushed at once.
  */
-void
-MorvaneOverrideTrace(const char *what, const void *recordPtr)
+bool
+MorvaneOverrideTracing()
 {
     static const bool wanted = [] {
 	const char *value = std::getenv("MORVANE_TRACE_OVERRIDE");
 	return value && std::strcmp(value, "1") == 0;
     }();
-    if (!wanted) {
-	return;
-    }
-    std::printf("%s 0x%" PRIxPTR "\n", what,
-	    reinterpret_cast<uintptr_t>(recordPtr));
+    return wanted;
+}
+
+/* The number as names write it, so that a line matches its name. */
+void
+MorvaneOverrideTrace(const char *what, uint64_t number)
+{
+    std::printf("%s 0x%08" PRIx64 "\n", what, number);
     std::fflush(stdout);
 }

@@ -16,6 +16,9 @@
 
 #include "overrideInt.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 /*
@@ -220,7 +223,7 @@ TakeOver(Tcl_Interp *interp, Command *cmdPtr)
     if (originalPtr->saved.compileProc) {
 	Morvane_InvalidateCompiledCode(interp);
     }
-    MorvaneOverrideTrace("Created original", originalPtr);
+    originalPtr->traceNumber = 0;
     return originalPtr;
 }
 
@@ -259,7 +262,9 @@ PutBack(Original *originalPtr, bool deleting)
 	Morvane_InvalidateCompiledCode(originalPtr->interp);
     }
     originalPtr->interp = nullptr;
-    MorvaneOverrideTrace("Freeing original", originalPtr);
+    if (MorvaneOverrideTracing()) {
+	MorvaneOverrideTrace("Freeing original", originalPtr->traceNumber);
+    }
     delete originalPtr;
 }
 
@@ -348,6 +353,30 @@ MorvaneFindOriginal(Command *cmdPtr)
     return hPtr ? static_cast<Original *>(Tcl_GetHashValue(hPtr)) : nullptr;
 }
 
+namespace {
+
+/*
+ * Names a new override at once, so that its trace lines carry the number
+ * its name will carry, and writes them: the original's first, when the
+ * override took the command over (it goes by the first override's number).
+ */
+void
+TraceCreation(Override *overridePtr, Original *newOriginalPtr)
+{
+    Tcl_Obj *valuePtr = MorvaneNewOverrideObj(overridePtr);
+    Tcl_IncrRefCount(valuePtr);
+    const char *name = std::strrchr(Tcl_GetString(valuePtr), 'x');
+    overridePtr->traceNumber = std::strtoull(name + 1, nullptr, 16);
+    Tcl_DecrRefCount(valuePtr);
+    if (newOriginalPtr) {
+	newOriginalPtr->traceNumber = overridePtr->traceNumber;
+	MorvaneOverrideTrace("Created original", newOriginalPtr->traceNumber);
+    }
+    MorvaneOverrideTrace("Created override", overridePtr->traceNumber);
+}
+
+} // namespace
+
 /*
  * MorvanePushOverride --
  *
@@ -359,7 +388,8 @@ MorvanePushOverride(Tcl_Interp *interp, Command *cmdPtr,
 	Tcl_Obj *overridingPtr)
 {
     Original *originalPtr = MorvaneFindOriginal(cmdPtr);
-    if (originalPtr == nullptr) {
+    bool takenOver = originalPtr == nullptr;
+    if (takenOver) {
 	originalPtr = TakeOver(interp, cmdPtr);
     }
     Override *overridePtr = MorvaneNewOverride(overridingPtr);
@@ -370,6 +400,9 @@ MorvanePushOverride(Tcl_Interp *interp, Command *cmdPtr,
     overridePtr->refCount++;
     overridePtr->originalPtr = originalPtr;
     SetNewest(originalPtr, overridePtr);
+    if (MorvaneOverrideTracing()) {
+	TraceCreation(overridePtr, takenOver ? originalPtr : nullptr);
+    }
     return overridePtr;
 }
 

@@ -294,6 +294,10 @@ Morvane_EqualObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "<a> <b>");
 	return TCL_ERROR;
     }
+    if (Morvane_NameLeadsNowhere(interp, objv[1])
+	    || Morvane_NameLeadsNowhere(interp, objv[2])) {
+	return TCL_ERROR;
+    }
     Comparison comparison;
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(
 	    comparison.Run(objv[1], objv[2])));

@@ -51,13 +51,21 @@ StoreObj(Tcl_Obj **slotPtr, Tcl_Obj *valuePtr)
 
 /*
  * Stores an integer in a slot: in the integer already there when nothing
- * but the chunk holds it, else in a new one.
+ * but the chunk holds it, else in a new one. An integer's representation
+ * frees nothing and is read as indexForm.h reads it, so it is written in
+ * place (9.x's Tcl_SetWideIntObj goes through the generic store, a third
+ * of a walk with positions).
  */
 inline void
 StoreInt(Tcl_Obj **slotPtr, Tcl_WideInt value)
 {
     Tcl_Obj *objPtr = *slotPtr;
     if (objPtr->refCount == 1) {
+	if (objPtr->typePtr == morvaneIntObjType) {
+	    Tcl_InvalidateStringRep(objPtr);
+	    objPtr->internalRep.wideValue = value;
+	    return;
+	}
 	Tcl_SetWideIntObj(objPtr, value);
 	return;
     }

@@ -46,6 +46,8 @@ extern Morvane_OpaqueInterface morvaneVectorOpaque;
 extern Morvane_ContainerInterface morvaneVectorContainer;
 /* The start of a loop over a vector (core/walkInterface.h). */
 extern struct MorvaneWalkInterface morvaneVectorWalk;
+/* How the cycle collector sees a vector. */
+extern const Morvane_CollectInterface morvaneVectorCollect;
 
 inline Morvane_Vector *
 MorvaneVectorOf(Tcl_Obj *objPtr)

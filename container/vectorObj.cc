@@ -12,6 +12,7 @@
 #include "indexRule.h"
 #include "core/valueRep.h"
 #include "core/recordAlloc.h"
+#include "core/collectRecord.h"
 
 #include "core/sharedList.h"
 
@@ -482,6 +483,57 @@ MorvaneReleaseVector(Morvane_Vector *vectorPtr)
 	FreeVector(vectorPtr);
     }
 }
+
+/* --- Cycle collection -------------------------------------------------- */
+
+namespace {
+
+/* The elements, while the vector alone holds them (a list that shares
+ * them holds them too, from outside). */
+void
+VectorHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    Morvane_Vector *vectorPtr = reinterpret_cast<Morvane_Vector *>(opaque);
+    if (Shared(vectorPtr)) {
+	return;
+    }
+    for (Tcl_Size i = 0; i < vectorPtr->length; i++) {
+	visitProc(vectorPtr->elements[i], clientData);
+    }
+}
+
+/* Empties the vector before its elements go, as their going may run code. */
+void
+VectorClear(Morvane_OpaqueObject *opaque)
+{
+    Morvane_Vector *vectorPtr = reinterpret_cast<Morvane_Vector *>(opaque);
+    if (vectorPtr->elements == nullptr) {
+	return;
+    }
+    Tcl_Obj **elements = vectorPtr->elements;
+    Tcl_Obj **first = FirstSlot(vectorPtr);
+    Tcl_Size length = vectorPtr->length;
+    bool shared = Shared(vectorPtr);
+    vectorPtr->elements = nullptr;
+    vectorPtr->capacity = 0;
+    vectorPtr->length = 0;
+    vectorPtr->front = 0;
+    if (shared) {
+	BlockOf(first)->refCount--;
+	return;
+    }
+    for (Tcl_Size i = 0; i < length; i++) {
+	Tcl_DecrRefCount(elements[i]);
+    }
+    FreeSlots(first);
+}
+
+} // namespace
+
+const Morvane_CollectInterface morvaneVectorCollect =
+	MorvaneCountedRecord<Morvane_Vector, MorvaneReleaseVector>::Interface(
+		VectorHeld, VectorClear);
 
 extern "C" {
 

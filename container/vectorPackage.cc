@@ -57,6 +57,9 @@ Morvanevector_Init(Tcl_Interp *interp)
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneVectorWalk);
 	MorvaneVectorListOpsInit();
+	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
+		"morvane::collect",
+		const_cast<Morvane_CollectInterface *>(&morvaneVectorCollect));
     });
     if (morvane::InstallPackageCommands(interp, commands) != TCL_OK) {
 	return TCL_ERROR;

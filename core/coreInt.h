@@ -187,6 +187,17 @@ int MorvaneRequesterDomain(Tcl_Interp *interp);
 int MorvaneHasNameForm(Tcl_Obj *objPtr);
 int MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr);
 
+/*
+ * The cycle collector (collect.cc): the live records of each thread whose
+ * type carries "morvane::collect", and the command morvane::collect.
+ */
+void MorvaneInitCollector(Tcl_Interp *interp);
+void MorvaneTrackRecord(Morvane_OpaqueObject *opaque);
+void MorvaneUntrackRecord(Morvane_OpaqueObject *opaque);
+int MorvaneRecordDomain(Morvane_OpaqueObject *opaque);
+int MorvaneCollectObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+
 /* The command morvane::name (nameCommand.cc). */
 int MorvaneNameObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);

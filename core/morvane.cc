@@ -27,6 +27,7 @@ const morvane::PackageCommand coreCommands[] = {
     {"keep", MorvaneKeepObjCmd, nullptr},
     {"release", MorvaneReleaseObjCmd, nullptr},
     {"name", MorvaneNameObjCmd, nullptr},
+    {"collect", MorvaneCollectObjCmd, nullptr},
 };
 
 /*
@@ -193,6 +194,7 @@ Morvane_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     keptOnce.Run(MorvaneInitKeptObjects);
+    MorvaneInitCollector(interp);
     if (!morvane::kStaticPackages && !Tcl_IsSafe(interp)) {
 	MorvaneCreateHiddenLoader(interp);	/* For the package index. */
     }

@@ -260,6 +260,14 @@ MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr)
     return 1;
 }
 
+/* The domain of a record: 0 unless a safe interpreter made it. */
+int
+MorvaneRecordDomain(Morvane_OpaqueObject *opaque)
+{
+    Registry &r = registry;
+    return r.ready ? DomainOfRecord(&r, opaque) : 0;
+}
+
 /*
  * MorvaneRequesterDomain --
  *
@@ -296,6 +304,7 @@ Morvane_InitOpaqueObject(Morvane_OpaqueObject *opaque,
 {
     opaque->typePtr = typePtr;
     opaque->hPtr = nullptr;
+    MorvaneTrackRecord(opaque);
     int domain = CreatorDomain();
     if (domain != 0) {
 	Registry *r = ThisRegistry();
@@ -316,6 +325,7 @@ Morvane_FreeOpaqueObject(Morvane_OpaqueObject *opaque)
     if (opaque->hPtr) {
 	Morvane_DeregisterOpaqueObject(opaque);
     }
+    MorvaneUntrackRecord(opaque);
     Registry &r = registry;
     if (r.domainCount > 0) {
 	Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&r.domains,

@@ -13,6 +13,7 @@
 #include <tcl.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,23 @@ inline char *
 AllocBytes(size_t size)
 {
     return static_cast<char *>(Tcl_Alloc(static_cast<MorvaneAllocSize>(size)));
+}
+
+/* The same for a size a script chose: NULL when there is no such block
+ * (beyond what Tcl_Alloc takes, or no memory), instead of a panic. */
+inline char *
+AttemptBytes(size_t size)
+{
+    return size > kAllocMax ? nullptr : static_cast<char *>(
+	    Tcl_AttemptAlloc(static_cast<MorvaneAllocSize>(size)));
+}
+
+/* count * size in bytes, or SIZE_MAX when that does not fit. */
+inline size_t
+ArrayBytes(uint64_t count, size_t size)
+{
+    size_t bytes;
+    return __builtin_mul_overflow(count, size, &bytes) ? SIZE_MAX : bytes;
 }
 
 /* A length, count or index as a new value (9.0's Tcl_NewIntObj is 32-bit). */

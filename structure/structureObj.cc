@@ -15,6 +15,7 @@
 #include "container/objRef.h"
 #include "core/opaqueRecord.h"
 #include "core/valueRep.h"
+#include "core/collectRecord.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -520,6 +521,55 @@ MorvaneStructureEmptyObj(void)
     return emptyObj;
 }
 
+/* --- Cycle collection -------------------------------------------------- */
+
+namespace {
+
+void
+StructureHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
+	void *clientData)
+{
+    Structure *structPtr = reinterpret_cast<Structure *>(opaque);
+    for (Tcl_Size i = 0; i < structPtr->typePtr->numMembers; i++) {
+	if (structPtr->values[i]) {
+	    visitProc(structPtr->values[i], clientData);
+	}
+    }
+}
+
+/*
+ * Lets go of the values: every member of an ordinary structure is then
+ * the empty string; a lazy one reads its members anew. The members change
+ * before the old values go, as their going may run code.
+ */
+void
+StructureClear(Morvane_OpaqueObject *opaque)
+{
+    Structure *structPtr = reinterpret_cast<Structure *>(opaque);
+    Tcl_Size numMembers = structPtr->typePtr->numMembers;
+    std::vector<Tcl_Obj *> old(structPtr->values,
+	    structPtr->values + numMembers);
+    for (Tcl_Size i = 0; i < numMembers; i++) {
+	Tcl_Obj *valuePtr = nullptr;
+	if (structPtr->lazyTypePtr == nullptr) {
+	    valuePtr = MorvaneStructureEmptyObj();
+	    Tcl_IncrRefCount(valuePtr);
+	}
+	structPtr->values[i] = valuePtr;
+    }
+    for (Tcl_Obj *valuePtr : old) {
+	if (valuePtr) {
+	    Tcl_DecrRefCount(valuePtr);
+	}
+    }
+}
+
+const Morvane_CollectInterface structureCollect =
+	MorvaneCountedRecord<Structure, ReleaseStructure>::Interface(
+		StructureHeld, StructureClear);
+
+} // namespace
+
 void
 MorvaneStructureInitProcess()
 {
@@ -527,6 +577,9 @@ MorvaneStructureInitProcess()
 	    "morvane::container", &structureContainer);
     Morvane_ObjTypeSetInterface(&structureObjType.objType,
 	    "morvane::opaque", &structureOpaque);
+    Morvane_ObjTypeSetInterface(&structureObjType.objType,
+	    "morvane::collect",
+	    const_cast<Morvane_CollectInterface *>(&structureCollect));
     MorvaneStructureInitTypeSlot();
 }
 

@@ -93,6 +93,8 @@ namespace eval bench {
 	    ratio {wl.words wl.words.map wl.fifo wl.lru wl.appendwalk wl.bfs} 1.5 all}
 	{{workload: records (vector of structures), 1,000}
 	    {list of lists, lset and lindex} ratio wl.records 1.5 1000}
+	{{workload: make and drop small containers, automatic collection}
+	    {the same, automatic collection off} ratio wl.collect 1.1 all}
     }
 }
 

@@ -424,6 +424,25 @@ proc bench::wl::SchedulerTcllib {start delays} {
     return $sum
 }
 
+# Makes and drops n small containers (a vector of three and a map of two
+# pairs holding it), each taking the place of one of 1,000 that stay
+# alive, with the automatic cycle collection on or off. Nothing here is a
+# cycle: the difference is what the collector costs a program that never
+# needs it (counting the records, and walking the live ones now and then).
+proc bench::wl::MakeDrop {n auto} {
+    morvane::collect -auto $auto
+    set live [morvane::vector create]
+    for {set i 0} {$i < 1000} {incr i} {
+	morvane::vector append $live {}
+    }
+    for {set i 0} {$i < $n} {incr i} {
+	set v [morvane::vector create a b $i]
+	morvane::setx $live [expr {$i % 1000}] [morvane::map create [list k $i v $v]]
+    }
+    morvane::collect -auto 1
+    return [morvane::length $live]
+}
+
 # --- The pairs --------------------------------------------------------------
 
 # Registers a workload: -lib and -core call the procedures above and are
@@ -465,6 +484,10 @@ bench::workload records "n records of 4 fields, 2n updates of two fields" \
 	morvane::struct define benchRecord {name age score city}
 	set in [bench::wl::RandomInts [expr {2 * $n}] $n]
     } {bench::wl::RecordsLib $size $in} {bench::wl::RecordsCore $size $in}
+
+bench::workload collect "make and drop small containers, automatic collection on and off" \
+    {Morvane::Vector Morvane::Map} {} \
+    {bench::wl::MakeDrop $size 1} {bench::wl::MakeDrop $size 0}
 
 bench::workload bfs "breadth-first search, 4 out-edges per node" \
     Morvane::Vector {
