@@ -225,14 +225,20 @@ namespace {
  * and not a later definition at a freed one's address. The string is the
  * name, always present.
  */
-const Tcl_ObjType memberNameType = {
-    const_cast<char *>("morvane::memberName"),
-    nullptr,			/* Nothing held. */
-    nullptr,			/* A copy remembers the same. */
-    nullptr,			/* Never without its string. */
-    nullptr,
-    TCL_OBJTYPE_V0
+Morvane_ObjType memberName = {
+    {
+	const_cast<char *>("morvane::memberName"),
+	nullptr,		/* Nothing held. */
+	nullptr,		/* A copy remembers the same. */
+	nullptr,		/* Never without its string. */
+	nullptr,
+	TCL_OBJTYPE_V0
+    },
+    MORVANE_OBJTYPE_MAGIC,	/* The library's types all carry it. */
+    0,
+    {0, nullptr}
 };
+const Tcl_ObjType &memberNameType = memberName.objType;
 
 constexpr bool kCacheMembers = sizeof(void *) >= 8;
 
