@@ -27,7 +27,7 @@ void DupCellRep(Tcl_Obj *, Tcl_Obj *) {}
 void UpdateStringOfCell(Tcl_Obj *objPtr)
 {
     static const char name[] = "<test::cell 0x00000000>";
-    objPtr->bytes = Tcl_Alloc(sizeof(name));
+    objPtr->bytes = static_cast<char *>(Tcl_Alloc(sizeof(name)));
     std::memcpy(objPtr->bytes, name, sizeof(name));
     objPtr->length = sizeof(name) - 1;
 }
