@@ -12,11 +12,13 @@
 lassign $argv case side count
 set floor [lindex $argv 3]
 
-# case -> {lib core}; the setup makes l, v (a list and a vector of
+# case -> {lib core ?nop?} (nop: the dispatch alone, where the library's
+# words name no command of ::morvane); the setup makes l, v (a list and a vector of
 # 1,000), ll, vv (1,000 lists, vectors of 10), d, h, m (1,000 keys k0 ...), mi (a
 # map of integer keys 0, 2 ...), sorted (its keys), s, r (a record as a
 # structure and as a list), vs, lr (1,000 such records in a vector and a
-# list) and keys (1,000 random picks for $k).
+# list), f, g (a lambda and the same as an apply lambda), c, cl (a curried
+# list and the same as an alias) and keys (1,000 random picks for $k).
 set cases {
     vector.getx {{morvane::getx $v $k} {lindex $l $k}}
     vector.setx {{morvane::setx $v $k $x} {lset l $k $x}}
@@ -46,6 +48,8 @@ set cases {
     struct.setx {{morvane::setx $s age $x} {lset r 1 $x}}
     records.getx {{morvane::getx $vs $k age} {lindex $lr $k 1}}
     records.setx {{morvane::setx $vs $k age $x} {lset lr $k 1 $x}}
+    lambda.call {{$f $x} {apply $g $x} {bench::nop $x}}
+    curry.call {{$c $x} {cl $x} {bench::nop $x}}
 }
 
 proc setup {} {
@@ -88,6 +92,10 @@ proc setup {} {
 	    lappend keys [expr {int(rand() * 1000)}]
 	    lappend words k[expr {int(rand() * 1000)}]
 	}
+	set f [morvane::lambda y {set y}]
+	set g {y {set y}}
+	set c [morvane::curry list a]
+	interp alias {} cl {} list a
 	set x y
     }
 }
@@ -96,14 +104,19 @@ package require Morvane::Vector
 package require Morvane::Hash
 package require Morvane::Map
 package require Morvane::Structure
+package require Morvane::Lambda
+package require Morvane::Curry
 if {$floor ne ""} {
     load $floor Benchfloor
 }
 
-lassign [dict get $cases $case] lib core
+lassign [dict get $cases $case] lib core nop
+if {$nop eq ""} {
+    set nop [regsub -all {morvane::\w+} $lib bench::nop]
+}
 switch -- $side {
     lib {set body $lib}
-    nop {set body [regsub -all {morvane::\w+} $lib bench::nop]}
+    nop {set body $nop}
     core {set body $core}
     empty {set body {}}
 }

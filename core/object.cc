@@ -166,16 +166,17 @@ ParseName(const char *name, Tcl_Size length, uint64_t *serialPtr,
 } // namespace
 
 /*
- * The domain of the interpreter whose library command runs in this
- * thread, innermost first: 0 for a trusted interpreter, else a safe
- * interpreter's own (set by safeInterp.cc around every command of the
- * library and wherever code enters an interpreter's domain). Outside all
- * of them it is MORVANE_NO_DOMAIN: nobody is known to be asking.
+ * The current domain is that of the interpreter whose library command
+ * runs in this thread, innermost first: 0 for a trusted interpreter, else
+ * a safe interpreter's own (set by safeInterp.cc around every command of
+ * the library and wherever code enters an interpreter's domain). Outside
+ * all of them it is MORVANE_NO_DOMAIN: nobody is known to be asking.
  */
-thread_local int morvaneCurrentDomain = MORVANE_NO_DOMAIN;
-
-/* How many safe interpreters of the thread have the library. */
-thread_local int morvaneSafeDomains = 0;
+#if defined(__GNUC__)
+__thread MorvaneDomainState morvaneDomains = {MORVANE_NO_DOMAIN, 0};
+#else
+thread_local MorvaneDomainState morvaneDomains = {MORVANE_NO_DOMAIN, 0};
+#endif
 
 extern "C" {
 
@@ -281,10 +282,11 @@ MorvaneRecordDomain(Morvane_OpaqueObject *opaque)
 int
 MorvaneRequesterDomain(Tcl_Interp *interp)
 {
-    if (morvaneSafeDomains == 0) {
+    const MorvaneDomainState &state = morvaneDomains;
+    if (state.safeCount == 0) {
 	return 0;
     }
-    return interp ? MorvaneInterpDomain(interp) : morvaneCurrentDomain;
+    return interp ? MorvaneInterpDomain(interp) : state.current;
 }
 
 /*
@@ -295,7 +297,8 @@ MorvaneRequesterDomain(Tcl_Interp *interp)
 static inline int
 CreatorDomain()
 {
-    return morvaneCurrentDomain > 0 ? morvaneCurrentDomain : 0;
+    int current = morvaneDomains.current;
+    return current > 0 ? current : 0;
 }
 
 void

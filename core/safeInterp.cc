@@ -34,11 +34,15 @@
 
 namespace {
 
-/* A confined command: its own procedures, and the domain it runs in. */
+/*
+ * A confined command: its own procedures, the domain it runs in, and the
+ * domain state of its interpreter's thread, the only thread it runs in.
+ */
 struct Confined {
     MorvaneRecordProc *objProc;
     ClientData objClientData;
     MorvaneRecordProc *nreProc;
+    MorvaneDomainState *statePtr;
     int domain;
     Confined *nextPtr;
 };
@@ -58,15 +62,17 @@ const char kLoaderName[] = "::morvane::_loadPackage_";
 /* The thread's current domain, for the length of a call. */
 class DomainScope {
 public:
-    explicit DomainScope(int domain) : saved(morvaneCurrentDomain)
+    DomainScope(MorvaneDomainState &state, int domain)
+	: state(state), saved(state.current)
     {
-	morvaneCurrentDomain = domain;
+	state.current = domain;
     }
-    ~DomainScope() { morvaneCurrentDomain = saved; }
+    ~DomainScope() { state.current = saved; }
     DomainScope(const DomainScope &) = delete;
     DomainScope &operator=(const DomainScope &) = delete;
 
 private:
+    MorvaneDomainState &state;
     int saved;
 };
 
@@ -83,7 +89,7 @@ RunConfined(ClientData clientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
 	Tcl_Obj *const objv[])
 {
     Confined *confinedPtr = static_cast<Confined *>(clientData);
-    DomainScope scope(confinedPtr->domain);
+    DomainScope scope(*confinedPtr->statePtr, confinedPtr->domain);
     return (confinedPtr->*procPtr)(confinedPtr->objClientData, interp, objc,
 	    objv);
 }
@@ -105,7 +111,7 @@ DomainDeleted(ClientData clientData, Tcl_Interp *)
 	Tcl_Free(reinterpret_cast<char *>(confinedPtr));
     }
     if (domainPtr->id != 0) {
-	morvaneSafeDomains--;
+	morvaneDomains.safeCount--;
     }
     Tcl_Free(reinterpret_cast<char *>(domainPtr));
 }
@@ -133,7 +139,7 @@ DomainFor(Tcl_Interp *interp)
 	domainPtr->confinedPtr = nullptr;
 	Morvane_SetInterpData(interp, domainSlot, domainPtr);
 	if (domainPtr->id != 0) {
-	    morvaneSafeDomains++;
+	    morvaneDomains.safeCount++;
 	}
     }
     return domainPtr;
@@ -362,6 +368,7 @@ Morvane_ConfineCommands(Tcl_Interp *interp)
 	confinedPtr->objProc = morvane::RecordObjProc(cmdPtr);
 	confinedPtr->objClientData = morvane::RecordObjData(cmdPtr);
 	confinedPtr->nreProc = morvane::RecordNreProc(cmdPtr);
+	confinedPtr->statePtr = &morvaneDomains;
 	confinedPtr->domain = domainPtr->id;
 	confinedPtr->nextPtr = domainPtr->confinedPtr;
 	domainPtr->confinedPtr = confinedPtr;
@@ -386,11 +393,14 @@ Morvane_ConfineCommands(Tcl_Interp *interp)
 ClientData
 Morvane_EnterInterpDomain(Tcl_Interp *interp)
 {
-    int saved = morvaneCurrentDomain;
-    if (interp) {
-	/* With no safe interpreter in the thread, everybody is trusted. */
-	morvaneCurrentDomain = morvaneSafeDomains != 0
-		? MorvaneInterpDomain(interp) : 0;
+    MorvaneDomainState *statePtr = &morvaneDomains;
+    int saved = statePtr->current;
+    if (interp == nullptr) {
+	/* Nobody new is asking. */
+    } else if (statePtr->safeCount == 0) {
+	statePtr->current = 0;	/* No safe interpreter: all are trusted. */
+    } else {
+	statePtr->current = MorvaneInterpDomain(interp);
     }
     return reinterpret_cast<ClientData>(static_cast<intptr_t>(saved));
 }
@@ -398,7 +408,8 @@ Morvane_EnterInterpDomain(Tcl_Interp *interp)
 void
 Morvane_LeaveInterpDomain(ClientData token)
 {
-    morvaneCurrentDomain = static_cast<int>(reinterpret_cast<intptr_t>(token));
+    morvaneDomains.current = static_cast<int>(
+	    reinterpret_cast<intptr_t>(token));
 }
 
 } // extern "C"
