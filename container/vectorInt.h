@@ -83,9 +83,11 @@ void MorvaneUnshareVector(Morvane_Vector *vectorPtr);
 /*
  * A new list (reference count 0) of the elements, sharing the vector's
  * slot array instead of copying it: the vector's later changes never show
- * through it.
+ * through it. Given an unshared value, that value becomes the list (its
+ * old value goes) and is returned.
  */
-Tcl_Obj *MorvaneVectorShare(Morvane_Vector *vectorPtr);
+Tcl_Obj *MorvaneVectorShare(Morvane_Vector *vectorPtr,
+	Tcl_Obj *listPtr = nullptr);
 
 /*
  * Stores the value in a slot in use. The new value gains its reference

@@ -462,10 +462,14 @@ MorvaneUnshareVector(Morvane_Vector *vectorPtr)
 }
 
 Tcl_Obj *
-MorvaneVectorShare(Morvane_Vector *vectorPtr)
+MorvaneVectorShare(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr)
 {
     if (vectorPtr->length == 0) {
-	return Tcl_NewObj();
+	if (listPtr == nullptr) {
+	    return Tcl_NewObj();
+	}
+	Tcl_SetListObj(listPtr, 0, nullptr);
+	return listPtr;
     }
     /* A list's elements start at its block's first slot. Once shared the
      * block changes no more, so it has no front room while a list holds it. */
@@ -473,7 +477,11 @@ MorvaneVectorShare(Morvane_Vector *vectorPtr)
     morvane::ListBlockRec *blockPtr = BlockOf(vectorPtr->elements);
     morvane::SetBlockCount(blockPtr, vectorPtr->length);
     morvane::ClearCanonical(blockPtr);
-    return morvane::NewListOnBlock(blockPtr, ListType());
+    if (listPtr == nullptr) {
+	return morvane::NewListOnBlock(blockPtr, ListType());
+    }
+    morvane::SetListOnBlock(listPtr, blockPtr, ListType());
+    return listPtr;
 }
 
 void
