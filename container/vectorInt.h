@@ -104,6 +104,15 @@ MorvaneReplaceElement(Morvane_Vector *vectorPtr, Tcl_Size index, Tcl_Obj *valueP
     Tcl_DecrRefCount(oldPtr);
 }
 
+/*
+ * Gives the vector the elements of a list value that nothing else holds
+ * (nor its block): the vector takes the list's block, so no element
+ * changes hands, and the list is left empty; the vector's own elements
+ * go. False, with nothing changed, when the list or its block is shared,
+ * the list holds part of its block only, or it is empty.
+ */
+bool MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr);
+
 /* Drops one hold on the record, freeing it with the last. */
 void MorvaneReleaseVector(Morvane_Vector *vectorPtr);
 

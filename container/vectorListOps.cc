@@ -99,7 +99,11 @@ KeptWord(const char *text)
     return wordPtr;
 }
 
-ThreadWords &
+/*
+ * The thread's words, made at the first call. Not inlined: its callers
+ * then find the thread's record once, not at every use.
+ */
+[[gnu::noinline]] ThreadWords &
 Words()
 {
     ThreadWords &words = threadWords;
@@ -302,20 +306,24 @@ MorvaneVectorSort(const Call &call)
 	return code;
     }
     /*
-     * The sorted list holds its elements; the vector's block is its own
-     * again once the lent list lets go of it, and takes them in one
-     * splice. What a -command script did to the vector meanwhile is
-     * replaced.
+     * The sorted list, the result, holds its elements. The vector takes
+     * its block when the result alone holds it (lsort's own list), which
+     * leaves the result empty; else the elements, in one splice. Its own
+     * block is its own again once the lent list lets go of it. What a
+     * -command script did to the vector meanwhile is replaced.
      */
-    ObjRef sorted(Tcl_GetObjResult(call.interp));
     list.GiveBack();
+    if (MorvaneVectorTakeList(vectorPtr, Tcl_GetObjResult(call.interp))) {
+	return TCL_OK;
+    }
+    ObjRef sorted(Tcl_GetObjResult(call.interp));
+    Tcl_ResetResult(call.interp);
     Tcl_Size count;
     Tcl_Obj **elements;
     if (Tcl_ListObjGetElements(call.interp, sorted.Get(), &count, &elements)
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_ResetResult(call.interp);
     ObjRef keep;
     return Morvane_VectorObjReplace(call.interp,
 	    ValueOf(vectorPtr, call.objv[2], keep), 0, vectorPtr->length,

@@ -484,6 +484,38 @@ MorvaneVectorShare(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr)
     return listPtr;
 }
 
+bool
+MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr)
+{
+    if (listPtr->refCount > 1 || listPtr->typePtr != ListType()
+	    || !morvane::WholeBlock(listPtr) || Shared(vectorPtr)) {
+	return false;
+    }
+    morvane::ListBlockRec *blockPtr = morvane::ListBlock(listPtr);
+    Tcl_Size count = morvane::BlockCount(blockPtr);
+    Tcl_Size capacity = morvane::BlockCapacity(blockPtr);
+    if (blockPtr->refCount > 1 || count == 0 || capacity > MORVANE_VECTOR_MAX) {
+	return false;
+    }
+    /* The list lets go of the block without freeing it, and is empty. */
+    listPtr->typePtr = nullptr;
+    Tcl_SetListObj(listPtr, 0, nullptr);
+    Tcl_Obj **oldFirst = FirstSlot(vectorPtr);
+    Tcl_Obj **oldElements = vectorPtr->elements;
+    Tcl_Size oldLength = vectorPtr->length;
+    vectorPtr->elements = morvane::BlockElements(blockPtr);
+    vectorPtr->front = 0;
+    vectorPtr->capacity = capacity;
+    vectorPtr->length = count;
+    std::memset(vectorPtr->elements + count, 0, (capacity - count) * kSlot);
+    /* The old elements go last: their going may run code. */
+    for (Tcl_Size i = 0; i < oldLength; i++) {
+	Tcl_DecrRefCount(oldElements[i]);
+    }
+    FreeSlots(oldFirst);
+    return true;
+}
+
 void
 MorvaneReleaseVector(Morvane_Vector *vectorPtr)
 {
