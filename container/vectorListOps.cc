@@ -230,10 +230,11 @@ private:
 };
 
 /*
- * Runs the interpreter's core command with the words, called as the
- * command that runs it is called: in the caller's frame, the error trace
- * that of the vector command (whose words are short, where the list is
- * not). The name is resolved at every call, so the interpreter's own
+ * Runs the interpreter's core command with the words, called as Tcl would
+ * call it in place of the vector command: in the caller's frame, with the
+ * interpreter's result as it was (nothing has touched it), the error
+ * trace that of the vector command (whose words are short, where the list
+ * is not). The name is resolved at every call, so the interpreter's own
  * command of that name runs.
  */
 int
@@ -249,7 +250,6 @@ RunCore(Tcl_Interp *interp, const ThreadWords &threadWords,
 		"invalid command name \"%s\"", coreNames[which]));
 	return TCL_ERROR;
     }
-    Tcl_ResetResult(interp);
     return info.objProc(info.objClientData, interp, words.Count(), objv);
 }
 
