@@ -15,7 +15,8 @@ set floor [lindex $argv 3]
 # case -> {lib core}; the setup makes l, v (a list and a vector of
 # 1,000), l10, v10 (of 10), ll, vv (1,000 lists, vectors of 10), d, h, m (1,000 keys k0 ...), mi (a
 # map of integer keys 0, 2 ...), sorted (its keys), s, r (a record as a
-# structure and as a list) and keys (1,000 random picks for $k).
+# structure and as a list), vs, lr (1,000 such records in a vector and a
+# list) and keys (1,000 random picks for $k).
 set cases {
     vector.getx {{morvane::getx $v $k} {lindex $l $k}}
     vector.setx {{morvane::setx $v $k $x} {lset l $k $x}}
@@ -24,7 +25,7 @@ set cases {
     path.getx {{morvane::getx $vv $k 3} {lindex $ll $k 3}}
     path.setx {{morvane::setx $vv $k 3 $x} {lset ll $k 3 $x}}
     path.exists {{morvane::exists $vv $k 3} {expr {3 < [llength [lindex $ll $k]]}}}
-    path.length {{morvane::length $vv $k} {llength [lindex $ll $k]}}
+    path.length {{morvane::length [morvane::getx $vv $k]} {llength [lindex $ll $k]}}
     vector.append {{morvane::vector append $v $x} {lappend l $x}}
     vector.sort {{morvane::vector sort $v10 -integer} {set l10 [lsort -integer $l10]}}
     vector.search {{morvane::vector search $v10 $k} {lsearch $l10 $k}}
@@ -47,6 +48,8 @@ set cases {
     map.remove {{morvane::map remove $m $w; morvane::setx $m $w $x} {dict unset d $w; dict set d $w $x}}
     struct.getx {{morvane::getx $s age} {lindex $r 1}}
     struct.setx {{morvane::setx $s age $x} {lset r 1 $x}}
+    records.getx {{morvane::getx $vs $k age} {lindex $lr $k 1}}
+    records.setx {{morvane::setx $vs $k age $x} {lset lr $k 1 $x}}
 }
 
 proc setup {} {
@@ -78,6 +81,12 @@ proc setup {} {
 	morvane::struct define rec {name age score city}
 	set s [morvane::struct create rec {r1 20 0 c1}]
 	set r [list r1 20 0 c1]
+	set vs [morvane::vector create]
+	set lr {}
+	for {set i 0} {$i < 1000} {incr i} {
+	    morvane::vector append $vs [morvane::struct create rec [list r$i 20 0 c1]]
+	    lappend lr [list r$i 20 0 c1]
+	}
 	set keys {}
 	set words {}
 	expr {srand(23)}

@@ -273,17 +273,29 @@ RangeCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int objc,
     if (decreasing) {
 	std::swap(first, last);
     }
-    std::vector<Tcl_Obj *> elements;
+    /* Most ranges are short: their elements gather on the stack. */
+    Tcl_Obj *few[128];
+    std::vector<Tcl_Obj *> many;
+    Tcl_Obj **elements = few;
+    size_t count = 0, room = sizeof(few) / sizeof(few[0]);
     for (Morvane_MapNode *node = first; node && limit != 0; limit--) {
-	elements.push_back(node->key);
-	elements.push_back(node->value);
+	if (count == room) {
+	    if (elements == few) {
+		many.assign(few, few + count);
+	    }
+	    many.resize(2 * room);
+	    elements = many.data();
+	    room = many.size();
+	}
+	elements[count++] = node->key;
+	elements[count++] = node->value;
 	if (node == last) {
 	    break;
 	}
 	node = decreasing ? MapPredecessor(node) : MapSuccessor(node);
     }
-    Tcl_SetObjResult(interp, Tcl_NewListObj(
-	    static_cast<Tcl_Size>(elements.size()), elements.data()));
+    Tcl_SetObjResult(interp, Tcl_NewListObj(static_cast<Tcl_Size>(count),
+	    elements));
     return TCL_OK;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -961,10 +962,23 @@ SortPairs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	}
 	return c;
     };
-    std::stable_sort(sorted.begin(), sorted.end(),
-	    [&](const Morvane_MapNode *a, const Morvane_MapNode *b) {
-		return compare(a, b) < 0;
-	    });
+    if constexpr (std::is_base_of_v<morvane::NumberOrder, Order>) {
+	/* Numbers sort as their words beside their places, read in one
+	 * run of memory: equal keys stay in list order. */
+	std::vector<std::pair<uint64_t, size_t>> words(store.size());
+	for (size_t i = 0; i < store.size(); i++) {
+	    words[i] = {store[i].keyPrefix, i};
+	}
+	std::sort(words.begin(), words.end());
+	for (size_t i = 0; i < words.size(); i++) {
+	    sorted[i] = &store[words[i].second];
+	}
+    } else {
+	std::stable_sort(sorted.begin(), sorted.end(),
+		[&](const Morvane_MapNode *a, const Morvane_MapNode *b) {
+		    return compare(a, b) < 0;
+		});
+    }
     if (failed) {
 	return TCL_ERROR;
     }

@@ -32,7 +32,7 @@
  *	Tcl runs asynchronous handlers, never inside a command of the
  *	library), after an interpreter is deleted, and when the thread ends.
  *	At the end of the thread every record still alive is cleared after
- *	the collection, so that cycles through Tcl lists go too.
+ *	the collection, so that cycles through dicts go too.
  */
 
 #include "coreInt.h"
@@ -135,6 +135,11 @@ struct RecordSet {
 	}
 	slots[i] = nullptr;
 	count--;
+	/* A set that grew for a burst of records shrinks again: a
+	 * collection walks every slot. */
+	if (mask > 63 && count * 8 < mask + 1) {
+	    Resize((mask + 1) / 2);
+	}
     }
 
     /* Every record, in no order. */
@@ -149,11 +154,13 @@ struct RecordSet {
     }
 
 private:
-    void Grow()
+    void Grow() { Resize((mask + 1) * 2); }
+
+    void Resize(size_t size)
     {
 	Morvane_OpaqueObject **old = slots;
 	size_t oldSize = mask + 1;
-	mask = oldSize * 2 - 1;
+	mask = size - 1;
 	count = 0;
 	slots = static_cast<Morvane_OpaqueObject **>(
 		std::calloc(mask + 1, sizeof(*slots)));
@@ -182,6 +189,9 @@ struct Collector {
     size_t threshold;		/* Made records that start one. */
     size_t freed;		/* Records freed while collecting. */
     Tcl_AsyncHandler async;
+    const Tcl_ObjType *takesPart[4]; /* Types known to take part: making
+				 * a record asks no interface table. */
+    unsigned nextType;		/* The entry of takesPart replaced next. */
 };
 thread_local Collector collector;
 
@@ -231,8 +241,12 @@ class PointerMap {
 public:
     explicit PointerMap(size_t expected) { Reset(expected); }
 
+    /* The entry of the key; NULL for none (NULL is never a key). */
     Value *Find(const void *key)
     {
+	if (key == nullptr) {
+	    return nullptr;
+	}
 	for (size_t i = PointerHash(key) & mask_;; i = (i + 1) & mask_) {
 	    if (slots_[i].key == key) {
 		return &slots_[i].value;
@@ -323,7 +337,8 @@ class TrialDeletion {
 public:
     /* Finds the garbage among the live records; false when the counts do
      * not add up (then nothing is garbage). */
-    explicit TrialDeletion(size_t records) : index_(records), held_(records) {}
+    explicit TrialDeletion(size_t records)
+	: index_(records), blockIndex_(16), held_(records) {}
 
     bool Run(const RecordSet &live)
     {
@@ -433,12 +448,13 @@ private:
     {
 	static const Tcl_ObjType *const listType = Tcl_GetObjType("list");
 	const Tcl_ObjType *typePtr = objPtr->typePtr;
-	if (typePtr == listType && typePtr != nullptr) {
-	    return BlockNode(morvane::ListBlock(const_cast<Tcl_Obj *>(objPtr)));
-	}
-	if (typePtr == nullptr || !MorvaneIsExtendedRecord(typePtr)) {
+	if (typePtr == nullptr) {
 	    return -1;
 	}
+	if (typePtr == listType) {
+	    return BlockNode(morvane::ListBlock(const_cast<Tcl_Obj *>(objPtr)));
+	}
+	/* The word is only compared until it is known to be a live record. */
 	Morvane_OpaqueObject *opaque = static_cast<Morvane_OpaqueObject *>(
 		objPtr->internalRep.twoPtrValue.ptr1);
 	size_t *found = index_.Find(opaque);
@@ -454,11 +470,11 @@ private:
 	if (blockPtr == nullptr) {
 	    return -1;
 	}
-	if (size_t *found = index_.Find(blockPtr)) {
+	if (size_t *found = blockIndex_.Find(blockPtr)) {
 	    return static_cast<long>(*found);
 	}
 	size_t index = nodes_.size();
-	index_.Get(blockPtr, index);
+	blockIndex_.Get(blockPtr, index);
 	Tcl_Size holders = static_cast<Tcl_Size>(blockPtr->refCount);
 	nodes_.push_back({nullptr, nullptr, holders, edges_.size(), 0,
 		holders <= 0});
@@ -474,7 +490,8 @@ private:
     }
 
     std::vector<Node> nodes_;
-    PointerMap<size_t> index_;
+    PointerMap<size_t> index_;		/* Records. */
+    PointerMap<size_t> blockIndex_;	/* Element blocks of lists. */
     std::vector<Tcl_Obj *> edges_;
     PointerMap<Held> held_;
     std::vector<Tcl_Obj *> order_;	/* The held values, as first met. */
@@ -482,7 +499,7 @@ private:
 
 /*
  * Frees the records: each is counted once more, loses its name, is
- * cleared, and is released. Returns the work done.
+ * cleared, and is released.
  */
 void
 FreeRecords(const std::vector<Node> &records)
@@ -557,10 +574,11 @@ AsyncCollect(ClientData, Tcl_Interp *interp, int code)
 }
 
 /*
- * The thread ends: its interpreters are gone. A last collection, then
+ * The thread ends: its interpreters are gone (at the exit of the process,
+ * the main thread's run no more). A last collection, then
  * every record still alive is cleared and released, so that what only
- * Tcl lists held in a cycle goes too; a record that a value outside
- * still holds stays, empty, for its holder to free.
+ * dicts held in a cycle goes too; a record that a value outside still
+ * holds stays, empty, for its holder to free.
  */
 void
 EndCollector(ClientData)
@@ -621,20 +639,27 @@ MorvaneInitCollector(Tcl_Interp *interp)
     Morvane_SetInterpData(interp, deletionSlot, &collector);
 }
 
-/* A new record: tracked when its type takes part in collections. */
+/*
+ * A new record: tracked when its type takes part in collections. Records
+ * are made often: the types that take part are remembered, so that most
+ * records cost one look at the thread's collector and one insertion.
+ */
 void
 MorvaneTrackRecord(Morvane_OpaqueObject *opaque)
 {
-    if (collectSlot == 0 || CollectOf(opaque->typePtr) == nullptr) {
-	return;
+    Collector &c = collector;
+    const Tcl_ObjType *typePtr = opaque->typePtr;
+    if (!c.ready || (c.takesPart[0] != typePtr && c.takesPart[1] != typePtr
+	    && c.takesPart[2] != typePtr && c.takesPart[3] != typePtr)) {
+	if (collectSlot == 0 || CollectOf(typePtr) == nullptr
+		|| StartedCollector() == nullptr) {
+	    return;
+	}
+	c.takesPart[c.nextType++ & 3] = typePtr;
     }
-    Collector *c = StartedCollector();
-    if (c == nullptr) {
-	return;
-    }
-    c->live.Insert(opaque);
-    if (++c->made >= c->threshold && !c->manualOnly && !c->collecting) {
-	MarkHandler(*c);
+    c.live.Insert(opaque);
+    if (++c.made >= c.threshold && !c.manualOnly && !c.collecting) {
+	MarkHandler(c);
     }
 }
 

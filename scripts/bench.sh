@@ -38,6 +38,16 @@ if ! command -v gnuplot >/dev/null; then
         echo "gnuplot missing (install gnuplot-nox as root): no plot" >&2
     fi
 fi
+# tcllib's modules are a third side for some workloads (skipped without).
+if ! echo 'package require struct::prioqueue' | tclsh8.6 >/dev/null 2>&1; then
+    if [ "$(id -u)" = 0 ]; then
+        echo "installing: tcllib"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq tcllib >/dev/null \
+            || echo "tcllib unavailable: its rows are skipped" >&2
+    else
+        echo "tcllib missing (install tcllib as root): its rows are skipped" >&2
+    fi
+fi
 run_c=1
 if [ "${1:-}" = "--no-c" ]; then
     run_c=0

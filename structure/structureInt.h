@@ -16,6 +16,7 @@
 #include "core/recordAlloc.h"
 
 #include <cstddef>
+#include <cstdint>
 
 /*
  * One definition of a structure type. It is shared by the interpreter's
@@ -36,6 +37,9 @@ struct StructureType {
     Tcl_Obj **defaults;			/* One per member, one reference each,
 					 * NULL for a member without a default
 					 * value; NULL when none has one. */
+    uint32_t serial;			/* Tells this definition from any
+					 * earlier one at the same address, for
+					 * member names that cache an index. */
 };
 
 /*
@@ -109,7 +113,11 @@ Tcl_Obj *MorvaneStructureTypeNames(Tcl_Interp *interp, const char *pattern);
 /* The type of a value that holds a structure. */
 StructureType *MorvaneStructureTypeOf(Tcl_Obj *objPtr);
 
-/* The member's index, or -1 with the missing-member message. */
+/*
+ * The member's index, or -1 with the missing-member message. A member
+ * name word remembers the last definition it was found in and its index
+ * there, as Tcl's index words remember a table position.
+ */
 int MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
 	Tcl_Obj *keyPtr);
 

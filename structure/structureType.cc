@@ -11,6 +11,7 @@
 #include "structureInt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,9 @@ namespace {
 
 /* The anonymous per-interpreter data slot that holds the type tables. */
 int typeTableSlot = 0;
+
+/* Definitions get serials from one counter, for every thread. */
+std::atomic<uint32_t> nextSerial{1};
 
 /*
  * Makes a type record with its member table, refCount 0 and no entry in a
@@ -41,6 +45,7 @@ NewStructureType(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Size numMembers,
     typePtr->memberEntries = reinterpret_cast<Morvane_HashEntry **>(typePtr + 1);
     typePtr->nameObj = nameObj;
     Tcl_IncrRefCount(nameObj);
+    typePtr->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
     typePtr->defaults = nullptr;
 
     for (int i = 0; i < numMembers; i++) {
@@ -210,13 +215,84 @@ MorvaneStructureTypeNames(Tcl_Interp *interp, const char *pattern)
     return Tcl_NewListObj(static_cast<Tcl_Size>(names.size()), names.data());
 }
 
+namespace {
+
+/*
+ * A member name that remembers where it was last found: ptr1 the
+ * definition, ptr2 its serial (high half) and the member's index (low
+ * half). The definition is never read through the word: it only matches
+ * the definition asked about, whose serial then proves it is the same one
+ * and not a later definition at a freed one's address. The string is the
+ * name, always present.
+ */
+Morvane_ObjType memberName = {
+    {
+	const_cast<char *>("morvane::memberName"),
+	nullptr,		/* Nothing held. */
+	nullptr,		/* A copy remembers the same. */
+	nullptr,		/* Never without its string. */
+	nullptr,
+	TCL_OBJTYPE_V0
+    },
+    MORVANE_OBJTYPE_MAGIC,	/* The library's types all carry it. */
+    0,
+    {0, nullptr}
+};
+const Tcl_ObjType &memberNameType = memberName.objType;
+
+constexpr bool kCacheMembers = sizeof(void *) >= 8;
+
+inline uintptr_t
+MemberWord(const StructureType *typePtr, int index)
+{
+    return (static_cast<uintptr_t>(typePtr->serial) << 32)
+	    | static_cast<uint32_t>(index);
+}
+
+/* Keeps the index in a word that has no other form worth keeping. */
+void
+RememberMember(Tcl_Obj *keyPtr, const StructureType *typePtr, int index)
+{
+    static const Tcl_ObjType *const stringType = Tcl_GetObjType("string");
+    const Tcl_ObjType *oldType = keyPtr->typePtr;
+    if (!kCacheMembers || keyPtr->bytes == nullptr
+	    || (oldType != nullptr && oldType != &memberNameType
+		    && oldType != stringType)) {
+	return;
+    }
+    if (oldType != nullptr && oldType->freeIntRepProc) {
+	oldType->freeIntRepProc(keyPtr);
+    }
+    keyPtr->internalRep.twoPtrValue.ptr1 =
+	    const_cast<StructureType *>(typePtr);
+    keyPtr->internalRep.twoPtrValue.ptr2 =
+	    reinterpret_cast<void *>(MemberWord(typePtr, index));
+    keyPtr->typePtr = &memberNameType;
+}
+
+} // namespace
+
 int
 MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
 	Tcl_Obj *keyPtr)
 {
+    if (keyPtr->typePtr == &memberNameType
+	    && keyPtr->internalRep.twoPtrValue.ptr1 == typePtr) {
+	uintptr_t word = reinterpret_cast<uintptr_t>(
+		keyPtr->internalRep.twoPtrValue.ptr2);
+	if (word >> 32 == typePtr->serial) {
+	    return static_cast<int>(static_cast<uint32_t>(word));
+	}
+    }
     Morvane_HashEntry *entryPtr =
 	    Morvane_FindHashEntry(&typePtr->memberTable, keyPtr);
-    if (entryPtr == nullptr) {
+    if (entryPtr != nullptr) {
+	int index = static_cast<int>(
+		reinterpret_cast<intptr_t>(Morvane_GetHashValue(entryPtr)));
+	RememberMember(keyPtr, typePtr, index);
+	return index;
+    }
+    {
 	if (interp) {
 	    Tcl_AppendResult(interp, "structure type \"",
 		    Tcl_GetString(typePtr->nameObj),
@@ -225,8 +301,6 @@ MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
 	}
 	return -1;
     }
-    return static_cast<int>(
-	    reinterpret_cast<intptr_t>(Morvane_GetHashValue(entryPtr)));
 }
 
 extern "C" {

@@ -90,7 +90,7 @@ namespace eval bench {
 	    ratio wl.records 1.0 {100000 1000000}}
 	{{workloads: word frequency, FIFO, LRU, append and walk, BFS}
 	    {dict incr, list and head index, dict moves, lappend, lset}
-	    ratio {wl.words wl.fifo wl.lru wl.appendwalk wl.bfs} 1.5 all}
+	    ratio {wl.words wl.words.map wl.fifo wl.lru wl.appendwalk wl.bfs} 1.5 all}
 	{{workload: records (vector of structures), 1,000}
 	    {list of lists, lset and lindex} ratio wl.records 1.5 1000}
 	{{workload: make and drop small containers, automatic collection}

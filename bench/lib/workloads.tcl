@@ -77,6 +77,24 @@ proc bench::wl::WordsCore {words} {
     lsort -stride 2 -index 1 -integer -decreasing [lsort -stride 2 $d]
 }
 
+# The same counts in a map: its pairs come out in word order, which the
+# dict's need a sort for.
+proc bench::wl::WordsMapLib {words} {
+    set m [morvane::map create]
+    foreach w $words {
+	morvane::map incr $m $w
+    }
+    morvane::map get $m
+}
+
+proc bench::wl::WordsMapCore {words} {
+    set d [dict create]
+    foreach w $words {
+	dict incr d $w
+    }
+    lsort -stride 2 $d
+}
+
 # --- FIFO window: push at the end, take from the front ---------------------
 
 proc bench::wl::FifoLib {n window} {
@@ -85,8 +103,7 @@ proc bench::wl::FifoLib {n window} {
     for {set i 0} {$i < $n} {incr i} {
 	morvane::vector append $v $i
 	if {$i >= $window} {
-	    incr sum [morvane::getx $v 0]
-	    morvane::vector remove $v 0
+	    incr sum [morvane::vector shift $v]
 	}
     }
     list $sum [morvane::length $v]
@@ -114,7 +131,7 @@ proc bench::wl::FifoCore {n window} {
 # --- LRU cache of `capacity` keys over skewed lookups ----------------------
 
 # A hash from key to {stamp value}, a map from stamp to key: the least
-# recently used key is the map's first.
+# recently used key is the map's first, taken with popfirst.
 proc bench::wl::LruLib {keys capacity} {
     set h [morvane::hash create]
     set m [morvane::map create -order integer]
@@ -131,9 +148,7 @@ proc bench::wl::LruLib {keys capacity} {
 	} else {
 	    set v [expr {$k * 3}]
 	    if {[incr size] > $capacity} {
-		lassign [morvane::map first $m] oldest gone
-		morvane::map remove $m $oldest
-		morvane::unsetx $h $gone
+		morvane::unsetx $h [lindex [morvane::map popfirst $m] 1]
 		incr size -1
 	    }
 	}
@@ -334,8 +349,7 @@ proc bench::wl::SchedulerLib {start delays} {
     }
     set sum 0
     foreach delay $delays {
-	lassign [morvane::map first $m] key event
-	morvane::map remove $m $key
+	lassign [morvane::map popfirst $m] key event
 	incr sum [expr {$key >> 20}]
 	set t [expr {($key >> 20) + $delay}]
 	morvane::setx $m [expr {$t << 20 | ([incr serial] & 0xFFFFF)}] $event
@@ -443,7 +457,11 @@ bench::workload words "word frequency, by decreasing count" Morvane::Hash {
     set in [bench::wl::Words $n]
 } {bench::wl::WordsLib $in} {bench::wl::WordsCore $in}
 
-bench::workload fifo "FIFO window of n/10: append, take the front" \
+bench::workload words.map "word frequency, in word order" Morvane::Map {
+    set in [bench::wl::Words $n]
+} {bench::wl::WordsMapLib $in} {bench::wl::WordsMapCore $in}
+
+bench::workload fifo "FIFO window of n/10: append, shift the front" \
     Morvane::Vector {
 	set a [expr {max(10, $n / 10)}]
     } {bench::wl::FifoLib $size $a} {bench::wl::FifoCore $size $a}
