@@ -15,6 +15,7 @@
 
 #include "vectorListOps.h"
 #include "objRef.h"
+#include "core/opaqueRecord.h"
 #include "core/valueRep.h"
 
 #include <vector>
@@ -174,18 +175,7 @@ private:
  * Holds the vector's record while a script may run (an lsort -command may
  * change or drop every value of it).
  */
-class RecordHold {
-public:
-    explicit RecordHold(Morvane_Vector *vectorPtr) : vectorPtr_(vectorPtr) {
-	vectorPtr_->refCount++;
-    }
-    ~RecordHold() { MorvaneReleaseVector(vectorPtr_); }
-    RecordHold(const RecordHold &) = delete;
-    RecordHold &operator=(const RecordHold &) = delete;
-
-private:
-    Morvane_Vector *vectorPtr_;
-};
+using RecordHold = MorvaneRecordHold<Morvane_Vector, MorvaneReleaseVector>;
 
 /*
  * A value of the record to change it through: the word that named it
