@@ -13,9 +13,9 @@ lassign $argv case side count
 set floor [lindex $argv 3]
 
 # case -> {lib core ?nop?} (nop: the dispatch alone, where the library's
-# words name no command of ::morvane); the setup makes l, v (a list and a vector of
-# 1,000), ll, vv (1,000 lists, vectors of 10), d, h, m (1,000 keys k0 ...), mi (a
-# map of integer keys 0, 2 ...), sorted (its keys), s, r (a record as a
+# words name no command of ::morvane); the setup makes l, v (a list and a
+# vector of 1,000), l10, v10 (of 10), ll, vv (1,000 lists, vectors of 10),
+# d, h, m (1,000 keys k0 ...), mi (a map of integer keys 0, 2 ...), sorted (its keys), s, r (a record as a
 # structure and as a list), vs, lr (1,000 such records in a vector and a
 # list), f, g (a lambda and the same as an apply lambda), c, cl (a curried
 # list and the same as an alias) and keys (1,000 random picks for $k).
@@ -29,6 +29,10 @@ set cases {
     path.exists {{morvane::exists $vv $k 3} {expr {3 < [llength [lindex $ll $k]]}}}
     path.length {{morvane::length [morvane::getx $vv $k]} {llength [lindex $ll $k]}}
     vector.append {{morvane::vector append $v $x} {lappend l $x}}
+    vector.sort {{morvane::vector sort $v10 -integer} {set l10 [lsort -integer $l10]}}
+    vector.search {{morvane::vector search $v10 $k} {lsearch $l10 $k}}
+    vector.search.sorted {{morvane::vector search $v -sorted -integer $k}
+	{lsearch -sorted -integer $l $k}}
     vector.remove.front {{morvane::vector remove $v 0; morvane::vector append $v $x}
 	{set l [lreplace $l[set l {}] 0 0]; lappend l $x}}
     vector.remove.end {{morvane::vector remove $v end; morvane::vector append $v $x}
@@ -63,6 +67,8 @@ proc setup {} {
 	    dict set d k$i $i
 	}
 	set v [morvane::vector create -contents $l]
+	set l10 [lrange $l 0 9]
+	set v10 [morvane::vector create -contents $l10]
 	set vv [morvane::vector create]
 	foreach row $ll {
 	    morvane::vector append $vv [morvane::vector create -contents $row]

@@ -83,9 +83,11 @@ void MorvaneUnshareVector(Morvane_Vector *vectorPtr);
 /*
  * A new list (reference count 0) of the elements, sharing the vector's
  * slot array instead of copying it: the vector's later changes never show
- * through it.
+ * through it. Given an unshared value, that value becomes the list (its
+ * old value goes) and is returned.
  */
-Tcl_Obj *MorvaneVectorShare(Morvane_Vector *vectorPtr);
+Tcl_Obj *MorvaneVectorShare(Morvane_Vector *vectorPtr,
+	Tcl_Obj *listPtr = nullptr);
 
 /*
  * Stores the value in a slot in use. The new value gains its reference
@@ -101,6 +103,15 @@ MorvaneReplaceElement(Morvane_Vector *vectorPtr, Tcl_Size index, Tcl_Obj *valueP
     vectorPtr->elements[index] = valuePtr;
     Tcl_DecrRefCount(oldPtr);
 }
+
+/*
+ * Gives the vector the elements of a list value that nothing else holds
+ * (nor its block): the vector takes the list's block, so no element
+ * changes hands, and the list is left empty; the vector's own elements
+ * go. False, with nothing changed, when the list or its block is shared,
+ * the list holds part of its block only, or it is empty.
+ */
+bool MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr);
 
 /* Drops one hold on the record, freeing it with the last. */
 void MorvaneReleaseVector(Morvane_Vector *vectorPtr);

@@ -11,9 +11,6 @@
 #include "vectorInt.h"
 #include "core/subCommand.h"
 
-/* Once per process, before the commands run. */
-void MorvaneVectorListOpsInit();
-
 /* sort <vector> ?<option> ...?: in place, with lsort's options. */
 int MorvaneVectorSort(const morvane::Call &call);
 

@@ -462,10 +462,14 @@ MorvaneUnshareVector(Morvane_Vector *vectorPtr)
 }
 
 Tcl_Obj *
-MorvaneVectorShare(Morvane_Vector *vectorPtr)
+MorvaneVectorShare(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr)
 {
     if (vectorPtr->length == 0) {
-	return Tcl_NewObj();
+	if (listPtr == nullptr) {
+	    return Tcl_NewObj();
+	}
+	Tcl_SetListObj(listPtr, 0, nullptr);
+	return listPtr;
     }
     /* A list's elements start at its block's first slot. Once shared the
      * block changes no more, so it has no front room while a list holds it. */
@@ -473,7 +477,43 @@ MorvaneVectorShare(Morvane_Vector *vectorPtr)
     morvane::ListBlockRec *blockPtr = BlockOf(vectorPtr->elements);
     morvane::SetBlockCount(blockPtr, vectorPtr->length);
     morvane::ClearCanonical(blockPtr);
-    return morvane::NewListOnBlock(blockPtr, ListType());
+    if (listPtr == nullptr) {
+	return morvane::NewListOnBlock(blockPtr, ListType());
+    }
+    morvane::SetListOnBlock(listPtr, blockPtr, ListType());
+    return listPtr;
+}
+
+bool
+MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr)
+{
+    if (listPtr->refCount > 1 || listPtr->typePtr != ListType()
+	    || !morvane::WholeBlock(listPtr) || Shared(vectorPtr)) {
+	return false;
+    }
+    morvane::ListBlockRec *blockPtr = morvane::ListBlock(listPtr);
+    Tcl_Size count = morvane::BlockCount(blockPtr);
+    Tcl_Size capacity = morvane::BlockCapacity(blockPtr);
+    if (blockPtr->refCount > 1 || count == 0 || capacity > MORVANE_VECTOR_MAX) {
+	return false;
+    }
+    /* The list lets go of the block without freeing it, and is empty. */
+    listPtr->typePtr = nullptr;
+    Tcl_SetListObj(listPtr, 0, nullptr);
+    Tcl_Obj **oldFirst = FirstSlot(vectorPtr);
+    Tcl_Obj **oldElements = vectorPtr->elements;
+    Tcl_Size oldLength = vectorPtr->length;
+    vectorPtr->elements = morvane::BlockElements(blockPtr);
+    vectorPtr->front = 0;
+    vectorPtr->capacity = capacity;
+    vectorPtr->length = count;
+    std::memset(vectorPtr->elements + count, 0, (capacity - count) * kSlot);
+    /* The old elements go last: their going may run code. */
+    for (Tcl_Size i = 0; i < oldLength; i++) {
+	Tcl_DecrRefCount(oldElements[i]);
+    }
+    FreeSlots(oldFirst);
+    return true;
 }
 
 void

@@ -7,7 +7,6 @@
  */
 
 #include "vectorInt.h"
-#include "vectorListOps.h"
 #include "core/tclCompat.h"
 #include "core/once.h"
 #include "core/safeInit.h"
@@ -56,7 +55,6 @@ Morvanevector_Init(Tcl_Interp *interp)
 		"morvane::container", &morvaneVectorContainer);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		MORVANE_WALK_INTERFACE, &morvaneVectorWalk);
-	MorvaneVectorListOpsInit();
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::collect",
 		const_cast<Morvane_CollectInterface *>(&morvaneVectorCollect));

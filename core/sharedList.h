@@ -25,6 +25,24 @@ NewListOnBlock(ListBlockRec *blockPtr, const Tcl_ObjType *listTypePtr)
     return NewValueOf(listTypePtr, blockPtr);
 }
 
+/*
+ * Makes an unshared value a list on the block, which gains a holder; the
+ * value's old representations go.
+ */
+inline void
+SetListOnBlock(Tcl_Obj *objPtr, ListBlockRec *blockPtr,
+	const Tcl_ObjType *listTypePtr)
+{
+    blockPtr->refCount++;
+    if (objPtr->typePtr && objPtr->typePtr->freeIntRepProc) {
+	objPtr->typePtr->freeIntRepProc(objPtr);
+    }
+    Tcl_InvalidateStringRep(objPtr);
+    objPtr->internalRep.twoPtrValue.ptr1 = blockPtr;
+    objPtr->internalRep.twoPtrValue.ptr2 = nullptr;
+    objPtr->typePtr = listTypePtr;
+}
+
 } // namespace morvane
 
 #endif /* MORVANE_SHARED_LIST_H */

@@ -226,6 +226,17 @@ BlockCount(const ListBlockRec *blockPtr)
 #endif
 }
 
+/* The slots of the block, from the first on. */
+inline Tcl_Size
+BlockCapacity(const ListBlockRec *blockPtr)
+{
+#if MORVANE_TCL9
+    return blockPtr->numAllocated;
+#else
+    return blockPtr->maxElemCount;
+#endif
+}
+
 /* Sets the count of elements in use; they start at the first slot. */
 inline void
 SetBlockCount(ListBlockRec *blockPtr, Tcl_Size count)
