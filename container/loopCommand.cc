@@ -17,6 +17,7 @@
 #include "core/recordAlloc.h"
 
 #include "core/tclPrivate.h"
+#include <tclCompile.h>
 
 #include <cstring>
 #include <new>
@@ -99,7 +100,8 @@ ChunkAnswer(LoopSource *sourcePtr, Tcl_Obj *walkPtr)
 }
 
 int RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
-	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled, bool collect);
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, Tcl_Size words,
+	bool compiled, bool collect);
 
 /*
  * The calls byte-compiled loops make: "loop <start> container names body"
@@ -146,8 +148,9 @@ CompiledLoopCall(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	if (sourcePtr == nullptr) {
 	    *codePtr = TCL_ERROR;
 	} else if (sourcePtr->Live()) {
-	    *codePtr = RunWalk(interp, sourcePtr, varc, varv, wordv[2], true,
-		    collect);
+	    /* The code was compiled from the command's four words. */
+	    *codePtr = RunWalk(interp, sourcePtr, varc, varv, wordv[2], 4,
+		    true, collect);
 	} else {
 	    Tcl_SetObjResult(interp, ChunkAnswer(sourcePtr, nullptr));
 	    *codePtr = TCL_OK;
@@ -187,6 +190,8 @@ struct LoopState {
     bool collect = false;	/* lmap: the body's results are collected. */
     morvane::ObjRef collected;	/* lmap: the list of them, unshared. */
     bool ranBody = false;	/* The body has been compiled in place. */
+    CmdFrame *invokerPtr = nullptr; /* Where the loop command stands. */
+    Tcl_Size words = 0;		/* The words of that command. */
 
     ~LoopState() {
 	/* The chunk first: the source keeps it only when nothing shares it. */
@@ -266,8 +271,60 @@ LoopIterate(Tcl_Interp *interp, LoopState *statePtr)
     Interp *iPtr = reinterpret_cast<Interp *>(interp);
     bool first = !statePtr->ranBody;
     statePtr->ranBody = true;
+    if (first) {
+	statePtr->invokerPtr = iPtr->cmdFramePtr;
+    }
     return TclNREvalObjEx(interp, statePtr->body.Get(), 0,
 	    first ? iPtr->cmdFramePtr : nullptr, first ? 3 : 0);
+}
+
+/*
+ * An error in the body of a loop run as a command reads as in the loop's
+ * compiled form: the error line becomes the failing command's line in the
+ * script that holds the loop, and the error information is marked complete
+ * so that Tcl adds no "invoked from within" for the loop command. This
+ * needs the body to be a literal word of byte code (a procedure, a lambda,
+ * a sourced file...), which is where Tcl knows the lines of words; any
+ * other error is left as Tcl made it.
+ */
+void
+PlaceBodyError(Tcl_Interp *interp, const LoopState *statePtr)
+{
+    Interp *iPtr = reinterpret_cast<Interp *>(interp);
+    CmdFrame *invokerPtr = statePtr->invokerPtr;
+    int bodyLine = Tcl_GetErrorLine(interp);
+    if (invokerPtr == nullptr || invokerPtr != iPtr->cmdFramePtr
+	    || invokerPtr->type != TCL_LOCATION_BC || bodyLine < 1) {
+	return;
+    }
+    const ByteCode *codePtr =
+	    static_cast<const ByteCode *>(invokerPtr->data.tebc.codePtr);
+    CmdFrame where = *invokerPtr;
+    TclGetSrcInfoForPc(&where);
+    if (where.type == TCL_LOCATION_SOURCE) {
+	/* The file name's reference the look-up made for us. */
+	Tcl_DecrRefCount(where.data.eval.path);
+    }
+    /* A word count that differs from the command's is an expansion. */
+    const char *cmd = where.cmd;
+    if (cmd == nullptr || cmd < codePtr->source
+	    || cmd > codePtr->source + codePtr->numSrcBytes
+	    || where.nline != statePtr->words
+	    || where.line[0] < 0 || where.line[3] < where.line[0]) {
+	return;
+    }
+    int line = 1;
+    for (const char *p = codePtr->source; p < cmd; p++) {
+	line += (*p == '\n');
+    }
+    line += where.line[3] - where.line[0] + bodyLine - 1;
+
+    Tcl_Obj *optionsPtr = Tcl_GetReturnOptions(interp, TCL_ERROR);
+    Tcl_Obj *keyPtr = Tcl_NewStringObj("-errorstack", -1);
+    Tcl_DictObjRemove(nullptr, optionsPtr, keyPtr);
+    Tcl_SetStringObj(keyPtr, "-errorline", -1);
+    Tcl_DictObjPut(nullptr, optionsPtr, keyPtr, Tcl_NewWideIntObj(line));
+    Tcl_SetReturnOptions(interp, optionsPtr);
 }
 
 /* After a run of the body: go on, or end the walk with the body's code. */
@@ -293,6 +350,8 @@ LoopStep(ClientData data[], Tcl_Interp *interp, int code)
 	if (statePtr->collect) {
 	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
 		    "\n    (\"lmap\" body line %d)", Tcl_GetErrorLine(interp)));
+	} else {
+	    PlaceBodyError(interp, statePtr);
 	}
 	break;
     }
@@ -332,7 +391,8 @@ WalkCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     if (sourcePtr == nullptr) {
 	return TCL_ERROR;
     }
-    return RunWalk(interp, sourcePtr, varc, varv, objv[3], false, collect);
+    return RunWalk(interp, sourcePtr, varc, varv, objv[3], objc, false,
+	    collect);
 }
 
 /*
@@ -361,10 +421,14 @@ LmapNRObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     return WalkCommand(interp, objc, objv, true);
 }
 
-/* Walks the source (which it takes over), running the body per element. */
+/*
+ * Walks the source (which it takes over), running the body per element;
+ * words is the count of words the loop command was written with.
+ */
 int
 RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
-	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, bool compiled, bool collect)
+	Tcl_Obj *const varv[], Tcl_Obj *bodyPtr, Tcl_Size words,
+	bool compiled, bool collect)
 {
     /* The names are held: the list may lose its form (e.g. as the body). */
     LoopState *statePtr = new (morvane::AllocRecord(sizeof(LoopState))) LoopState;
@@ -372,6 +436,7 @@ RunWalk(Tcl_Interp *interp, LoopSource *sourcePtr, Tcl_Size varc,
     statePtr->valueVar.Reset(varv[varc - 1]);
     statePtr->indexVar.Reset(varc == 2 ? varv[0] : nullptr);
     statePtr->body.Reset(bodyPtr);
+    statePtr->words = words;
     statePtr->compiled = compiled;
     statePtr->collect = collect;
     if (collect) {
