@@ -319,12 +319,15 @@ PlaceBodyError(Tcl_Interp *interp, const LoopState *statePtr)
     }
     line += where.line[3] - where.line[0] + bodyLine - 1;
 
-    Tcl_Obj *optionsPtr = Tcl_GetReturnOptions(interp, TCL_ERROR);
-    Tcl_Obj *keyPtr = Tcl_NewStringObj("-errorstack", -1);
-    Tcl_DictObjRemove(nullptr, optionsPtr, keyPtr);
-    Tcl_SetStringObj(keyPtr, "-errorline", -1);
-    Tcl_DictObjPut(nullptr, optionsPtr, keyPtr, Tcl_NewWideIntObj(line));
-    Tcl_SetReturnOptions(interp, optionsPtr);
+    /* Options with -errorinfo mark the information complete; the stack
+     * Tcl keeps is left as it is. */
+    morvane::ObjRef options(Tcl_GetReturnOptions(interp, TCL_ERROR));
+    morvane::ObjRef stackKey(Tcl_NewStringObj("-errorstack", -1));
+    morvane::ObjRef lineKey(Tcl_NewStringObj("-errorline", -1));
+    Tcl_DictObjRemove(nullptr, options.Get(), stackKey.Get());
+    Tcl_DictObjPut(nullptr, options.Get(), lineKey.Get(),
+	    Tcl_NewWideIntObj(line));
+    Tcl_SetReturnOptions(interp, options.Get());
 }
 
 /* After a run of the body: go on, or end the walk with the body's code. */
