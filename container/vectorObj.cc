@@ -571,7 +571,7 @@ Morvane_OpaqueInterface morvaneVectorOpaque = {SetVectorFromOpaque};
 void
 MorvaneUnshareVector(Morvane_Vector *vectorPtr)
 {
-    if (!TryUnshare(nullptr, vectorPtr)) {
+    if (Shared(vectorPtr) && !TryUnshare(nullptr, vectorPtr)) {
 	MorvanePanic("unable to alloc %lu bytes", static_cast<unsigned long>(
 		SlotBytes(vectorPtr->front + vectorPtr->capacity)));
     }
