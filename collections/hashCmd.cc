@@ -10,6 +10,7 @@
 
 #include "collections/hashInt.h"
 #include "collections/listOfText.h"
+#include "core/attemptList.h"
 #include "core/subCommand.h"
 #include "core/valueUpdate.h"
 
@@ -67,20 +68,27 @@ GetHashArgument(Tcl_Interp *interp, Tcl_Obj *objPtr)
 /*
  * A new list of the hash's entries in walk order: key, value, key, value
  * ... or, with withValues false, the keys alone. The list holds the stored
- * objects themselves.
+ * objects themselves. NULL, with Tcl's message, when there is no memory
+ * for it.
  */
 Tcl_Obj *
-ListEntries(Tcl_Obj *hashPtr, bool withValues)
+ListEntries(Tcl_Interp *interp, Tcl_Obj *hashPtr, bool withValues)
 {
     Morvane_HashTable *tablePtr = &MorvaneHashRecord(hashPtr)->table;
-    int perEntry = withValues ? 2 : 1;
-    int count = tablePtr->numEntries * perEntry;
+    uint64_t count = uint64_t(tablePtr->numEntries) * (withValues ? 2 : 1);
     if (count == 0) {
 	return Tcl_NewObj();
     }
-
-    Tcl_Obj **objv = reinterpret_cast<Tcl_Obj **>(
-	    Tcl_Alloc(static_cast<unsigned int>(count * sizeof(Tcl_Obj *))));
+    size_t bytes = morvane::ArrayBytes(count, sizeof(Tcl_Obj *));
+    if (morvane::CheckListLength(interp, count) != TCL_OK) {
+	return nullptr;
+    }
+    Tcl_Obj **objv = reinterpret_cast<Tcl_Obj **>(morvane::AttemptBytes(
+	    bytes));
+    if (objv == nullptr) {
+	morvane::ReportNoMemory(interp, bytes);
+	return nullptr;
+    }
     Tcl_Obj **nextPtr = objv;
     Morvane_HashSearch search;
     for (Morvane_HashEntry *entryPtr = Morvane_FirstHashEntry(tablePtr, &search);
@@ -90,7 +98,8 @@ ListEntries(Tcl_Obj *hashPtr, bool withValues)
 	    *nextPtr++ = static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
 	}
     }
-    Tcl_Obj *listPtr = Tcl_NewListObj(count, objv);
+    Tcl_Obj *listPtr = morvane::AttemptNewList(interp,
+	    static_cast<Tcl_Size>(count), objv);
     Tcl_Free(reinterpret_cast<char *>(objv));
     return listPtr;
 }
@@ -125,7 +134,11 @@ ListCmd(const Call &call, bool withValues)
     if (GetHashArgument(call.interp, call.objv[2]) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(call.interp, ListEntries(call.objv[2], withValues));
+    Tcl_Obj *listPtr = ListEntries(call.interp, call.objv[2], withValues);
+    if (listPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, listPtr);
     return TCL_OK;
 }
 
@@ -379,8 +392,12 @@ FilterByScript(const Call &call, Tcl_Obj *resultPtr)
 		"must have exactly two variable names", -1));
 	return TCL_ERROR;
     }
+    Tcl_Obj *listPtr = ListEntries(interp, call.objv[2], true);
+    if (listPtr == nullptr) {
+	return TCL_ERROR;
+    }
     morvane::ObjRef keyName(names[0]), valueName(names[1]);
-    morvane::ObjRef entries(ListEntries(call.objv[2], true));
+    morvane::ObjRef entries(listPtr);
     Tcl_Size count;
     Tcl_Obj **objv;
     Tcl_ListObjGetElements(nullptr, entries.Get(), &count, &objv);

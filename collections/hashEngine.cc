@@ -10,6 +10,7 @@
 #include "core/coreInt.h"
 #include "core/tclCompat.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -285,18 +286,27 @@ EntryIndex(const Morvane_HashTable *tablePtr, const Morvane_HashEntry *hPtr)
     }
 }
 
-/* Quadruples the buckets and re-links every entry. */
+/*
+ * Quadruples the buckets and re-links every entry. Without memory for the
+ * new buckets the table stays as it is (its chains only grow longer) and
+ * the next insertion tries again: a script chooses how many entries there
+ * are, so that is no reason to end the process.
+ */
 void
 RebuildTable(Morvane_HashTable *tablePtr)
 {
     int oldSize = tablePtr->numBuckets;
     Morvane_HashEntry **oldBuckets = tablePtr->buckets;
 
+    size_t bytes = morvane::ArrayBytes(static_cast<uint64_t>(oldSize) * 4,
+	    sizeof(Morvane_HashEntry *));
+    Morvane_HashEntry **buckets = reinterpret_cast<Morvane_HashEntry **>(
+	    oldSize > INT_MAX / 4 ? nullptr : morvane::AttemptBytes(bytes));
+    if (buckets == nullptr) {
+	return;
+    }
     tablePtr->numBuckets *= 4;
-    size_t bytes = static_cast<size_t>(tablePtr->numBuckets)
-	    * sizeof(Morvane_HashEntry *);
-    tablePtr->buckets = reinterpret_cast<Morvane_HashEntry **>(
-	    Tcl_Alloc(static_cast<unsigned int>(bytes)));
+    tablePtr->buckets = buckets;
     std::memset(tablePtr->buckets, 0, bytes);
     tablePtr->rebuildSize *= 4;
     tablePtr->downShift -= 2;

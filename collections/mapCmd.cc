@@ -34,6 +34,7 @@
 #include "collections/mapInt.h"
 #include "collections/listOfText.h"
 #include "collections/mapCmdInt.h"
+#include "core/attemptList.h"
 #include "core/valueLimits.h"
 
 #include <climits>
@@ -294,8 +295,12 @@ RangeCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int objc,
 	}
 	node = decreasing ? MapPredecessor(node) : MapSuccessor(node);
     }
-    Tcl_SetObjResult(interp, Tcl_NewListObj(static_cast<Tcl_Size>(count),
-	    elements));
+    Tcl_Obj *listPtr = morvane::AttemptNewList(interp,
+	    static_cast<Tcl_Size>(count), elements);
+    if (listPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, listPtr);
     return TCL_OK;
 }
 
@@ -317,7 +322,11 @@ SetMapListResult(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, MapListForm form)
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, MapList(mapPtr, form));
+    Tcl_Obj *listPtr = MapList(interp, mapPtr, form);
+    if (listPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, listPtr);
     return TCL_OK;
 }
 

@@ -120,8 +120,14 @@ MapContainerExists(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 Tcl_Obj *
 MapContainerRead(Tcl_Obj *containerPtr, int withKeys)
 {
-    return MapList(MorvaneMapRecord(containerPtr),
+    Tcl_Obj *listPtr = MapList(nullptr, MorvaneMapRecord(containerPtr),
 	    withKeys ? MapListForm::ValuesKeys : MapListForm::Values);
+    if (listPtr == nullptr) {
+	/* A read has no way to fail, as Tcl_NewListObj has none. */
+	MorvanePanic("unable to alloc a list of %lu elements",
+		static_cast<unsigned long>(MorvaneMapRecord(containerPtr)->count));
+    }
+    return listPtr;
 }
 
 /* Walks end by the at-end test. */

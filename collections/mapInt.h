@@ -212,10 +212,11 @@ Morvane_MapNode *MapSuccessor(Morvane_MapNode *node);
 Morvane_MapNode *MapPredecessor(Morvane_MapNode *node);
 /*
  * A new list (reference count 0) of the map's keys and values in increasing
- * key order, in one of these forms.
+ * key order, in one of these forms; NULL, with Tcl's message, when there
+ * is no memory for it.
  */
 enum class MapListForm { Keys, KeysValues, Values, ValuesKeys };
-Tcl_Obj *MapList(Morvane_Map *mapPtr, MapListForm form);
+Tcl_Obj *MapList(Tcl_Interp *interp, Morvane_Map *mapPtr, MapListForm form);
 /*
  * Fills an empty map with the pairs of objv (objc elements, even) in one
  * sort by the map's order and a balanced tree built from the sorted run:

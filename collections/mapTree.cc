@@ -11,6 +11,7 @@
 #include "collections/mapInt.h"
 #include "collections/mapOrder.h"
 #include "collections/stringOrder.h"
+#include "core/attemptList.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -867,7 +868,7 @@ MapPredecessor(Morvane_MapNode *node)
 
 /* MapList -- the whole map as a list. */
 Tcl_Obj *
-MapList(Morvane_Map *mapPtr, MapListForm form)
+MapList(Tcl_Interp *interp, Morvane_Map *mapPtr, MapListForm form)
 {
     bool both = form == MapListForm::KeysValues
 	    || form == MapListForm::ValuesKeys;
@@ -883,8 +884,8 @@ MapList(Morvane_Map *mapPtr, MapListForm form)
 	    elements.push_back(keyFirst ? node->value : node->key);
 	}
     }
-    return Tcl_NewListObj(static_cast<Tcl_Size>(elements.size()),
-	    elements.data());
+    return morvane::AttemptNewList(interp,
+	    static_cast<Tcl_Size>(elements.size()), elements.data());
 }
 
 /*

@@ -15,6 +15,7 @@
  */
 
 #include "overrideInt.h"
+#include "core/recordAlloc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,14 +54,19 @@ OriginalsTable()
 
 /*
  * The words of a call with another first word; up to 20 words live on the
- * stack.
+ * stack. get() is NULL when there is no memory for the others (the call
+ * chose how many there are).
  */
 class ReplacedWords {
 public:
     ReplacedWords(Tcl_Obj *firstPtr, int objc, Tcl_Obj *const objv[])
 	: words(objc <= 20 ? fixed : reinterpret_cast<Tcl_Obj **>(
-		Tcl_Alloc(sizeof(Tcl_Obj *) * objc)))
+		morvane::AttemptBytes(morvane::ArrayBytes(
+			static_cast<uint64_t>(objc), sizeof(Tcl_Obj *)))))
     {
+	if (words == nullptr) {
+	    return;
+	}
 	words[0] = firstPtr;
 	for (int i = 1; i < objc; i++) {
 	    words[i] = objv[i];
@@ -68,7 +74,7 @@ public:
     }
     ~ReplacedWords()
     {
-	if (words != fixed) {
+	if (words && words != fixed) {
 	    Tcl_Free(reinterpret_cast<char *>(words));
 	}
     }
@@ -457,6 +463,11 @@ MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp, int objc,
     }
     MorvaneOverrideHold hold(overridePtr);
     ReplacedWords words(overridePtr->overridingPtr, objc, objv);
+    if (words.get() == nullptr) {
+	morvane::ReportNoMemory(interp, morvane::ArrayBytes(
+		static_cast<uint64_t>(objc), sizeof(Tcl_Obj *)));
+	return TCL_ERROR;
+    }
     return Morvane_InvokeObjv(interp, objc, words.get(), 0);
 }
 

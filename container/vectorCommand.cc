@@ -277,15 +277,22 @@ VectorCreate(const Call &call)
 	return TCL_ERROR;
     }
     if (!(flags & CONTENTS) || args == call.objc) {
-	Tcl_SetObjResult(call.interp,
-		Morvane_NewVectorObj(call.objc - args, call.objv + args));
+	Tcl_Obj *vectorObj = MorvaneAttemptVectorObj(call.interp,
+		call.objc - args, call.objv + args);
+	if (vectorObj == nullptr) {
+	    return TCL_ERROR;
+	}
+	Tcl_SetObjResult(call.interp, vectorObj);
 	return TCL_OK;
     }
     Tcl_Size total;
     if (!CheckContents(call, args, nullptr, nullptr, &total)) {
 	return TCL_ERROR;
     }
-    Tcl_Obj *vectorObj = Morvane_NewVectorObj(total, nullptr);
+    Tcl_Obj *vectorObj = MorvaneAttemptVectorObj(call.interp, total, nullptr);
+    if (vectorObj == nullptr) {
+	return TCL_ERROR;
+    }
     Tcl_IncrRefCount(vectorObj);
     int code = AddContents(call, args, vectorObj, Morvane_VectorObjAppend,
 	    false);

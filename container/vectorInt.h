@@ -113,6 +113,13 @@ MorvaneReplaceElement(Morvane_Vector *vectorPtr, Tcl_Size index, Tcl_Obj *valueP
  */
 bool MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr);
 
+/*
+ * Morvane_NewVectorObj for a size a script chose: NULL, with Tcl's
+ * message, when there is no memory for the slots.
+ */
+Tcl_Obj *MorvaneAttemptVectorObj(Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+
 /* Drops one hold on the record, freeing it with the last. */
 void MorvaneReleaseVector(Morvane_Vector *vectorPtr);
 

@@ -63,14 +63,43 @@ BlockOf(Tcl_Obj **slots)
 	    reinterpret_cast<char *>(slots) - kListHeader);
 }
 
+/* The bytes of a block of count slots (at most MORVANE_VECTOR_MAX). */
+inline size_t
+SlotBytes(Tcl_Size count)
+{
+    return kListHeader + static_cast<size_t>(count) * kSlot;
+}
+
+/*
+ * A block of count slots, or NULL (with Tcl's message, when an interpreter
+ * is given) when there is no memory for it: a script chooses how many
+ * elements a vector gets, so running out is its error, not the end of
+ * the process.
+ */
 Tcl_Obj **
-AllocSlots(Tcl_Size count)
+AttemptSlots(Tcl_Interp *interp, Tcl_Size count)
 {
     morvane::ListBlockRec *blockPtr =
 	    reinterpret_cast<morvane::ListBlockRec *>(
-	    morvane::AllocBytes(kListHeader + count * kSlot));
+	    morvane::AttemptBytes(SlotBytes(count)));
+    if (blockPtr == nullptr) {
+	morvane::ReportNoMemory(interp, SlotBytes(count));
+	return nullptr;
+    }
     morvane::InitBlock(blockPtr, count);
     return morvane::BlockElements(blockPtr);
+}
+
+/* The same where the caller has no way to fail: as Tcl_Alloc, it panics. */
+Tcl_Obj **
+AllocSlots(Tcl_Size count)
+{
+    Tcl_Obj **slots = AttemptSlots(nullptr, count);
+    if (slots == nullptr) {
+	MorvanePanic("unable to alloc %lu bytes",
+		static_cast<unsigned long>(SlotBytes(count)));
+    }
+    return slots;
 }
 
 /* The first slot of the vector's array, `front` slots before its first
@@ -89,6 +118,28 @@ Shared(const Morvane_Vector *vectorPtr)
     return vectorPtr->elements && BlockOf(FirstSlot(vectorPtr))->refCount > 1;
 }
 
+/*
+ * A record on the slot array given (room for capacity elements, none in
+ * use; NULL for none), no holder.
+ */
+Morvane_Vector *
+NewVectorOn(Tcl_Obj **slots, Tcl_Size capacity)
+{
+    Morvane_Vector *vectorPtr = static_cast<Morvane_Vector *>(
+	    morvane::AllocRecord(sizeof(Morvane_Vector)));
+    Morvane_InitOpaqueObject(&vectorPtr->opaque,
+	    &morvaneVectorObjType.objType);
+    vectorPtr->refCount = 0;
+    vectorPtr->capacity = slots ? capacity : 0;
+    vectorPtr->length = 0;
+    vectorPtr->elements = slots;
+    vectorPtr->front = 0;
+    if (slots) {
+	std::memset(slots, 0, capacity * kSlot);
+    }
+    return vectorPtr;
+}
+
 /* A record with room for capacity elements, none in use, no holder. */
 Morvane_Vector *
 NewVector(Tcl_Size capacity)
@@ -100,20 +151,8 @@ NewVector(Tcl_Size capacity)
 	MorvanePanic("max length of a vector (%" TCL_SIZE_MODIFIER "d elements) exceeded",
 		MORVANE_VECTOR_MAX);
     }
-    Morvane_Vector *vectorPtr = static_cast<Morvane_Vector *>(
-	    morvane::AllocRecord(sizeof(Morvane_Vector)));
-    Morvane_InitOpaqueObject(&vectorPtr->opaque,
-	    &morvaneVectorObjType.objType);
-    vectorPtr->refCount = 0;
-    vectorPtr->capacity = capacity;
-    vectorPtr->length = 0;
-    vectorPtr->elements = nullptr;
-    vectorPtr->front = 0;
-    if (capacity > 0) {
-	vectorPtr->elements = AllocSlots(capacity);
-	std::memset(vectorPtr->elements, 0, capacity * kSlot);
-    }
-    return vectorPtr;
+    return NewVectorOn(capacity > 0 ? AllocSlots(capacity) : nullptr,
+	    capacity);
 }
 
 /* Stores the values in consecutive slots; each gains a reference. */
@@ -126,10 +165,17 @@ StoreValues(Tcl_Obj **slots, Tcl_Size objc, Tcl_Obj *const objv[])
     }
 }
 
-/* A new value (reference count 0, no string yet) holding the record. */
+/*
+ * A new value (reference count 0, no string yet) holding the new record,
+ * which receives the values when there are any (it has room for them).
+ */
 Tcl_Obj *
-NewVectorValue(Morvane_Vector *vectorPtr)
+NewVectorValue(Morvane_Vector *vectorPtr, Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    if (objv && objc > 0) {
+	StoreValues(vectorPtr->elements, objc, objv);
+	vectorPtr->length = objc;
+    }
     vectorPtr->refCount++;
     return morvane::NewValueOf(&morvaneVectorObjType.objType, vectorPtr);
 }
@@ -166,23 +212,23 @@ CheckRoom(Tcl_Interp *interp, Tcl_Size n, Tcl_Size used)
 }
 
 /*
- * Gives the elements a new array with `front` free slots before them and
- * `capacity` slots from the first element on. With `hold` the elements
- * gain a reference in the new array (the old one keeps its own: a list
- * shares it); without, they move. Hands back the old array's first slot:
- * the caller frees it or lets go of its share once it has copied the
- * incoming values, which may live in that array.
+ * Gives the elements the new array `first` (of front + capacity slots),
+ * with `front` free slots before them and `capacity` slots from the first
+ * element on. With `hold` the elements gain a reference in the new array
+ * (the old one keeps its own: a list shares it); without, they move.
+ * Hands back the old array's first slot: the caller frees it or lets go of
+ * its share once it has copied the incoming values, which may live in
+ * that array.
  */
 Tcl_Obj **
-MoveToNewSlots(Morvane_Vector *vectorPtr, Tcl_Size front, Tcl_Size capacity,
-	bool hold)
+MoveToSlots(Morvane_Vector *vectorPtr, Tcl_Obj **first, Tcl_Size front,
+	Tcl_Size capacity, bool hold)
 {
     Tcl_Size length = vectorPtr->length;
     if (front < 0 || capacity < length) {
 	MorvanePanic("left %" TCL_SIZE_MODIFIER "d, right %" TCL_SIZE_MODIFIER "d",
 		front, capacity - length);
     }
-    Tcl_Obj **first = AllocSlots(front + capacity);
     Tcl_Obj **elements = first + front;
     std::memset(first, 0, front * kSlot);
     if (hold) {
@@ -228,44 +274,89 @@ Room(const Morvane_Vector *vectorPtr, Tcl_Size n)
 }
 
 /*
+ * A new array for the elements with `room` free slots before them and
+ * `right` after them, or, when memory is short, with just the `need` free
+ * slots before (left) or after them that the change asks for. NULL, with
+ * Tcl's message, when even that block cannot be had; *frontPtr and
+ * *capacityPtr tell the layout of the array made.
+ */
+Tcl_Obj **
+AttemptGrownSlots(Tcl_Interp *interp, const Morvane_Vector *vectorPtr,
+	bool left, Tcl_Size room, Tcl_Size right, Tcl_Size need,
+	Tcl_Size *frontPtr, Tcl_Size *capacityPtr)
+{
+    Tcl_Size length = vectorPtr->length;
+    Tcl_Obj **first = AttemptSlots(nullptr, length + room + right);
+    if (first == nullptr && room + right > need) {
+	room = left ? need : 0;
+	right = left ? 0 : need;
+	first = AttemptSlots(interp, length + need);
+    } else if (first == nullptr) {
+	morvane::ReportNoMemory(interp, SlotBytes(length + need));
+    }
+    *frontPtr = left ? room : 0;
+    *capacityPtr = length + (left ? right : room + right);
+    return first;
+}
+
+/*
  * Makes room for n more elements at the right when fewer are free. When
  * the front holds at least as many free slots as there are elements, the
  * elements slide down to the first slot (a cost paid for by the removals
  * that freed those slots). Otherwise the elements move to a new array
  * with Room() free slots after them; the front's free slots go with the
- * old array. Returns the old array (see MoveToNewSlots). The caller has
- * copied incoming values that live in the vector's own array.
+ * old array. *oldPtrPtr is then the old array (see MoveToSlots), else
+ * NULL. The caller has copied incoming values that live in the vector's
+ * own array. False, with the message and the vector unchanged, when there
+ * is no memory for the new array.
  */
-Tcl_Obj **
-ReserveRight(Morvane_Vector *vectorPtr, Tcl_Size n)
+bool
+ReserveRight(Tcl_Interp *interp, Morvane_Vector *vectorPtr, Tcl_Size n,
+	Tcl_Obj ***oldPtrPtr)
 {
+    *oldPtrPtr = nullptr;
     if (vectorPtr->capacity - vectorPtr->length >= n) {
-	return nullptr;
+	return true;
     }
     if (vectorPtr->front >= n && vectorPtr->front >= vectorPtr->length) {
 	SlideToFirstSlot(vectorPtr);
-	return nullptr;
+	return true;
     }
-    return MoveToNewSlots(vectorPtr, 0,
-	    vectorPtr->length + Room(vectorPtr, n), false);
+    Tcl_Size front, capacity;
+    Tcl_Obj **first = AttemptGrownSlots(interp, vectorPtr, false,
+	    Room(vectorPtr, n), 0, n, &front, &capacity);
+    if (first == nullptr) {
+	return false;
+    }
+    *oldPtrPtr = MoveToSlots(vectorPtr, first, front, capacity, false);
+    return true;
 }
 
 /*
  * Makes room for n more elements before the first when fewer are free:
  * the elements move to a new array with Room() free slots before them,
- * keeping at most as many free slots after them. Returns the old array.
+ * keeping at most as many free slots after them. *oldPtrPtr and the
+ * result as for ReserveRight.
  */
-Tcl_Obj **
-ReserveLeft(Morvane_Vector *vectorPtr, Tcl_Size n)
+bool
+ReserveLeft(Tcl_Interp *interp, Morvane_Vector *vectorPtr, Tcl_Size n,
+	Tcl_Obj ***oldPtrPtr)
 {
+    *oldPtrPtr = nullptr;
     if (vectorPtr->front >= n) {
-	return nullptr;
+	return true;
     }
     Tcl_Size room = Room(vectorPtr, n);
     Tcl_Size right = std::min(vectorPtr->capacity - vectorPtr->length,
 	    std::min(room, MORVANE_VECTOR_MAX - vectorPtr->length - room));
-    return MoveToNewSlots(vectorPtr, room, vectorPtr->length + right,
-	    false);
+    Tcl_Size front, capacity;
+    Tcl_Obj **first = AttemptGrownSlots(interp, vectorPtr, true, room,
+	    right, n, &front, &capacity);
+    if (first == nullptr) {
+	return false;
+    }
+    *oldPtrPtr = MoveToSlots(vectorPtr, first, front, capacity, false);
+    return true;
 }
 
 /* Frees a block that no list shares (its slots hold no references). */
@@ -275,6 +366,27 @@ FreeSlots(Tcl_Obj **slots)
     if (slots) {
 	Tcl_Free(reinterpret_cast<char *>(BlockOf(slots)));
     }
+}
+
+/*
+ * Gives the vector a slot array of its own when a list shares it (see
+ * MorvaneUnshareVector); false, with the message and nothing changed,
+ * when there is no memory for it.
+ */
+bool
+TryUnshare(Tcl_Interp *interp, Morvane_Vector *vectorPtr)
+{
+    if (!Shared(vectorPtr)) {
+	return true;
+    }
+    Tcl_Obj **first = AttemptSlots(interp,
+	    vectorPtr->front + vectorPtr->capacity);
+    if (first == nullptr) {
+	return false;
+    }
+    BlockOf(MoveToSlots(vectorPtr, first, vectorPtr->front,
+	    vectorPtr->capacity, true))->refCount--;
+    return true;
 }
 
 /* Whether the values are slots of the vector's own array. */
@@ -293,13 +405,16 @@ AliasesSlots(const Morvane_Vector *vectorPtr, Tcl_Obj *const objv[])
  * into the front's free slots (or freeing some there), those after it to
  * the right. The incoming values gain their references before anything
  * is released, and the removed elements are released last, once the
- * vector is whole again: freeing a value may run other code.
+ * vector is whole again: freeing a value may run other code. False, with
+ * the message and the vector unchanged, when there is no memory for it.
  */
-void
-Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size objc,
-	Tcl_Obj *const objv[])
+bool
+Splice(Tcl_Interp *interp, Morvane_Vector *vectorPtr, Tcl_Size at,
+	Tcl_Size removeCount, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    MorvaneUnshareVector(vectorPtr);
+    if (!TryUnshare(interp, vectorPtr)) {
+	return false;
+    }
     std::vector<Tcl_Obj *> copy;
     if (objc > 0 && AliasesSlots(vectorPtr, objv)) {
 	copy.assign(objv, objv + objc);
@@ -329,7 +444,9 @@ Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size ob
 	vectorPtr->front -= delta;
 	vectorPtr->capacity += delta;
     } else {
-	oldPtr = delta > 0 ? ReserveRight(vectorPtr, delta) : nullptr;
+	if (delta > 0 && !ReserveRight(interp, vectorPtr, delta, &oldPtr)) {
+	    return false;
+	}
 	Tcl_Obj **slots = vectorPtr->elements;
 	std::memmove(slots + at + objc, slots + at + removeCount,
 		after * kSlot);
@@ -346,6 +463,7 @@ Splice(Morvane_Vector *vectorPtr, Tcl_Size at, Tcl_Size removeCount, Tcl_Size ob
     for (Tcl_Size i = 0; i < removeCount; i++) {
 	Tcl_DecrRefCount(removed[i]);
     }
+    return true;
 }
 
 /*
@@ -453,12 +571,10 @@ Morvane_OpaqueInterface morvaneVectorOpaque = {SetVectorFromOpaque};
 void
 MorvaneUnshareVector(Morvane_Vector *vectorPtr)
 {
-    if (!Shared(vectorPtr)) {
-	return;
+    if (Shared(vectorPtr) && !TryUnshare(nullptr, vectorPtr)) {
+	MorvanePanic("unable to alloc %lu bytes", static_cast<unsigned long>(
+		SlotBytes(vectorPtr->front + vectorPtr->capacity)));
     }
-    Tcl_Obj **oldPtr = MoveToNewSlots(vectorPtr, vectorPtr->front,
-	    vectorPtr->capacity, true);
-    BlockOf(oldPtr)->refCount--;
 }
 
 Tcl_Obj *
@@ -586,12 +702,7 @@ extern "C" {
 Tcl_Obj *
 Morvane_NewVectorObj(Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    Morvane_Vector *vectorPtr = NewVector(objc);
-    if (objv && objc > 0) {
-	StoreValues(vectorPtr->elements, objc, objv);
-	vectorPtr->length = objc;
-    }
-    return NewVectorValue(vectorPtr);
+    return NewVectorValue(NewVector(objc), objc, objv);
 }
 
 Tcl_Obj *
@@ -599,6 +710,22 @@ Morvane_CreateVectorObj(Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return Morvane_NewVectorObj(objc, objv);
 }
+
+} // extern "C"
+
+Tcl_Obj *
+MorvaneAttemptVectorObj(Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    Tcl_Obj **slots = nullptr;
+    if (objc > 0 && (!CheckRoom(interp, objc, 0)
+	    || (slots = AttemptSlots(interp, objc)) == nullptr)) {
+	return nullptr;
+    }
+    return NewVectorValue(NewVectorOn(slots, objc), objc, objv);
+}
+
+extern "C" {
 
 /*
  * Morvane_VectorObjRange --
@@ -654,17 +781,20 @@ Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
     if (objc <= 0) {
 	return TCL_OK;
     }
-    if (!CheckRoom(interp, objc, vectorPtr->length)) {
+    if (!CheckRoom(interp, objc, vectorPtr->length)
+	    || !TryUnshare(interp, vectorPtr)) {
 	return TCL_ERROR;
     }
-    MorvaneUnshareVector(vectorPtr);
     /* The elements may slide within their array to make room. */
     std::vector<Tcl_Obj *> copy;
     if (objv && AliasesSlots(vectorPtr, objv)) {
 	copy.assign(objv, objv + objc);
 	objv = copy.data();
     }
-    Tcl_Obj **oldPtr = ReserveRight(vectorPtr, objc);
+    Tcl_Obj **oldPtr;
+    if (!ReserveRight(interp, vectorPtr, objc, &oldPtr)) {
+	return TCL_ERROR;
+    }
     if (objv) {
 	StoreValues(vectorPtr->elements + vectorPtr->length, objc, objv);
 	vectorPtr->length += objc;
@@ -737,10 +867,10 @@ Morvane_VectorObjInsert(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size index,
     if (at == 0) {
 	return Morvane_VectorObjPrepend(interp, vectorObj, objc, objv);
     }
-    if (!CheckRoom(interp, objc, n)) {
+    if (!CheckRoom(interp, objc, n)
+	    || !Splice(interp, vectorPtr, at, 0, objc, objv)) {
 	return TCL_ERROR;
     }
-    Splice(vectorPtr, at, 0, objc, objv);
     return TCL_OK;
 }
 
@@ -773,11 +903,12 @@ Morvane_VectorObjPrepend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
     if (objc <= 0 || objv == nullptr) {
 	return TCL_OK;
     }
-    if (!CheckRoom(interp, objc, vectorPtr->length)) {
+    Tcl_Obj **oldPtr;
+    if (!CheckRoom(interp, objc, vectorPtr->length)
+	    || !TryUnshare(interp, vectorPtr)
+	    || !ReserveLeft(interp, vectorPtr, objc, &oldPtr)) {
 	return TCL_ERROR;
     }
-    MorvaneUnshareVector(vectorPtr);
-    Tcl_Obj **oldPtr = ReserveLeft(vectorPtr, objc);
     vectorPtr->elements -= objc;
     vectorPtr->front -= objc;
     vectorPtr->capacity += objc;
@@ -828,10 +959,11 @@ Morvane_VectorObjReplace(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size first,
 	}
 	return Morvane_VectorObjInsert(interp, vectorObj, first, objc, objv);
     }
-    if (objc > count && !CheckRoom(interp, objc - count, n)) {
+    if ((objc > count && !CheckRoom(interp, objc - count, n))
+	    || !Splice(interp, vectorPtr, first, count,
+		    std::max<Tcl_Size>(objc, 0), objv)) {
 	return TCL_ERROR;
     }
-    Splice(vectorPtr, first, count, std::max<Tcl_Size>(objc, 0), objv);
     return TCL_OK;
 }
 

@@ -41,6 +41,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -538,12 +539,19 @@ Collect(Collector &c, int domain)
     size_t own = 0;
     size_t work;
     {
-	TrialDeletion trial(c.live.count);
 	std::vector<Node> garbage;
-	if (trial.Run(c.live)) {
-	    trial.Garbage(&garbage);
+	try {
+	    TrialDeletion trial(c.live.count);
+	    if (trial.Run(c.live)) {
+		trial.Garbage(&garbage);
+	    }
+	    work = trial.SurvivorWork();
+	} catch (const std::bad_alloc &) {
+	    /* No memory to walk what the records hold (a vector of many
+	     * elements, say): the walk changed nothing, nothing is freed. */
+	    garbage.clear();
+	    work = c.live.count;
 	}
-	work = trial.SurvivorWork();
 	for (const Node &node : garbage) {
 	    own += domain == 0 || MorvaneRecordDomain(node.opaque) == domain;
 	}
@@ -573,6 +581,26 @@ AsyncCollect(ClientData, Tcl_Interp *interp, int code)
     return interp ? Tcl_RestoreInterpState(interp, state) : code;
 }
 
+/* Clears and releases every live record, as long as that frees some. */
+void
+ReleaseLiveRecords(Collector &c)
+{
+    size_t before = c.live.count + 1;
+    while (c.live.count > 0 && c.live.count < before) {
+	before = c.live.count;
+	std::vector<Morvane_OpaqueObject *> records;
+	c.live.Snapshot(&records);
+	std::vector<Node> nodes;
+	for (Morvane_OpaqueObject *opaque : records) {
+	    const Morvane_CollectInterface *ops = CollectOf(opaque->typePtr);
+	    if (ops) {
+		nodes.push_back({opaque, ops, 0, 0, 0, false});
+	    }
+	}
+	FreeRecords(nodes);
+    }
+}
+
 /*
  * The thread ends: its interpreters are gone (at the exit of the process,
  * the main thread's run no more). A last collection, then
@@ -589,19 +617,10 @@ EndCollector(ClientData)
     }
     Collect(c, 0);
     c.collecting = true;
-    size_t before = c.live.count + 1;
-    while (c.live.count > 0 && c.live.count < before) {
-	before = c.live.count;
-	std::vector<Morvane_OpaqueObject *> records;
-	c.live.Snapshot(&records);
-	std::vector<Node> nodes;
-	for (Morvane_OpaqueObject *opaque : records) {
-	    const Morvane_CollectInterface *ops = CollectOf(opaque->typePtr);
-	    if (ops) {
-		nodes.push_back({opaque, ops, 0, 0, 0, false});
-	    }
-	}
-	FreeRecords(nodes);
+    try {
+	ReleaseLiveRecords(c);
+    } catch (const std::bad_alloc &) {
+	/* No memory for the list of records: those left stay. */
     }
     Tcl_AsyncDelete(c.async);
     c.live.Free();

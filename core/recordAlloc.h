@@ -13,6 +13,7 @@
 
 #include "core/tclCompat.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace morvane {
@@ -39,6 +40,24 @@ FreeRecord(void *blockPtr)
 #else
     Tcl_Free(static_cast<char *>(blockPtr));
 #endif
+}
+
+/*
+ * For a block whose size a script chose and that could not be had: Tcl's
+ * own message and error code, as its list commands give them, so that the
+ * script gets an error instead of the process ending.
+ */
+inline void
+ReportNoMemory(Tcl_Interp *interp, size_t size)
+{
+    if (interp == nullptr) {
+	return;
+    }
+    char digits[24];
+    std::snprintf(digits, sizeof(digits), "%zu", size);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("unable to alloc %s bytes",
+	    digits));
+    Tcl_SetErrorCode(interp, "TCL", "MEMORY", (char *) nullptr);
 }
 
 } // namespace morvane

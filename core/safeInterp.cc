@@ -31,6 +31,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -77,6 +79,18 @@ private:
 };
 
 /*
+ * A command ran out of memory in a container of the C++ library, whose
+ * size its words chose: the command fails, and no exception reaches Tcl.
+ */
+[[gnu::cold]] int
+NoMemory(Tcl_Interp *interp)
+{
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("not enough memory", -1));
+    Tcl_SetErrorCode(interp, "TCL", "MEMORY", (char *) nullptr);
+    return TCL_ERROR;
+}
+
+/*
  * A confined command's procedure (its object or its non-recursive one),
  * run in its domain. The non-recursive form holds the domain while the
  * procedure runs, not for the callbacks it leaves to Tcl's engine, which
@@ -90,8 +104,14 @@ RunConfined(ClientData clientData, Tcl_Interp *interp, MorvaneRecordObjc objc,
 {
     Confined *confinedPtr = static_cast<Confined *>(clientData);
     DomainScope scope(*confinedPtr->statePtr, confinedPtr->domain);
-    return (confinedPtr->*procPtr)(confinedPtr->objClientData, interp, objc,
-	    objv);
+    try {
+	return (confinedPtr->*procPtr)(confinedPtr->objClientData, interp,
+		objc, objv);
+    } catch (const std::bad_alloc &) {
+	return NoMemory(interp);
+    } catch (const std::length_error &) {
+	return NoMemory(interp);
+    }
 }
 
 MorvaneRecordProc *const ConfinedObjProc = RunConfined<&Confined::objProc>;

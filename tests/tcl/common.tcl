@@ -39,3 +39,26 @@ proc runChild {script} {
     ::tcltest::removeFile $f
     return [list $status $output]
 }
+
+# Whether a child process can be held to a memory cap: the sanitizers
+# reserve their own address space, so under them no cap is set.
+testConstraint memoryCap [expr {![info exists ::env(ASAN_OPTIONS)]}]
+
+# Runs a script in a fresh tclsh under a memory cap (in kilobytes, when
+# the sanitizers allow one) and a time limit; {exit-status output}, as
+# runChild.
+proc runCappedChild {script {cap 1500000}} {
+    set f [::tcltest::makeFile $script capped[pid]-[incr ::childCounter].tcl]
+    if {![testConstraint memoryCap]} {
+        set cap unlimited
+    }
+    set status 0
+    if {[catch {exec sh -c {ulimit -v $1; exec timeout 60 "$2" "$3"} sh             $cap [info nameofexecutable] $f 2>@1} output options]} {
+        regsub {\n?child process exited abnormally$} $output {} output
+        set code [dict get $options -errorcode]
+        set status [expr {[lindex $code 0] eq "CHILDSTATUS"
+                ? [lindex $code 2] : -1}]
+    }
+    ::tcltest::removeFile $f
+    return [list $status $output]
+}
