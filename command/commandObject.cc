@@ -608,7 +608,12 @@ AdoptNamedValue(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
  * signature, so that the common case saves no registers and moves no
  * arguments.
  */
-[[gnu::noipa]] int
+#if defined(__clang__)
+#define MORVANE_OUT_OF_LINE [[gnu::noinline]]	/* clang has no noipa */
+#else
+#define MORVANE_OUT_OF_LINE [[gnu::noipa]]
+#endif
+MORVANE_OUT_OF_LINE int
 DispatchOtherWord(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
