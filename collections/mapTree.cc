@@ -30,11 +30,10 @@ namespace {
 	}								\
     } while (0)
 
-/* Panics after flushing standard output, so that a trace is complete. */
+/* A node whose links contradict each other: a broken invariant. */
 void
 LinkPanic(const char *message)
 {
-    std::fflush(stdout);
     MorvanePanic("%s", message);
 }
 

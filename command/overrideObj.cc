@@ -281,8 +281,8 @@ MorvaneGetOverrideFromObj(Tcl_Obj *objPtr)
 
 /*
  * Trace lines are written only when MORVANE_TRACE_OVERRIDE is 1 in the
- * environment, read once: a program's standard output holds what the
- * program writes. They go to standard output, flushed at once.
+ * environment, read once. They go to standard error, a line at a time:
+ * a program's standard output holds only what the program writes.
  */
 bool
 MorvaneOverrideTracing()
@@ -298,6 +298,6 @@ MorvaneOverrideTracing()
 void
 MorvaneOverrideTrace(const char *what, uint64_t number)
 {
-    std::printf("%s 0x%08" PRIx64 "\n", what, number);
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s 0x%08" PRIx64 "\n", what, number);
+    std::fflush(stderr);
 }

@@ -207,7 +207,7 @@ Morvaneoverride_Init(Tcl_Interp *interp)
  *
  *	Overrides are not for safe interpreters: they rewrite Tcl's own
  *	command records in place and can write trace lines to the process's
- *	standard output.
+ *	standard error.
  */
 extern "C" int
 Morvaneoverride_SafeInit(Tcl_Interp *interp)
