@@ -119,6 +119,7 @@ struct Frame {
     Side first;
     Side second;
     ObjRef otherHash;		/* Hashes: the second, which is asked. */
+    Morvane_ContainerInterface *otherInterface = nullptr; /* Its methods. */
     ObjRef otherValue;		/* Hashes: its value last asked for. */
 };
 
@@ -218,6 +219,8 @@ private:
 		return false;
 	    }
 	    framePtr->otherHash.Reset(b.container.Get());
+	    framePtr->otherInterface =
+		    MorvaneContainerOf(nullptr, b.container.Get());
 	} else if (!Open(framePtr->first, a) || !Open(framePtr->second, b)) {
 	    return false;
 	}
@@ -267,8 +270,7 @@ private:
 	ObjRef keyHold(frame.first.Next(&key));
 	*aPtr = frame.first.Next(&key);
 	Tcl_Obj *otherPtr = frame.otherHash.Get();
-	Morvane_ContainerInterface *interfacePtr =
-		MorvaneContainerOf(nullptr, otherPtr);
+	Morvane_ContainerInterface *interfacePtr = frame.otherInterface;
 	int exists = 0;
 	if (interfacePtr == nullptr || interfacePtr->existsProc(nullptr,
 		otherPtr, keyHold.Get(), &exists) != TCL_OK || !exists) {
