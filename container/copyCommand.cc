@@ -19,7 +19,6 @@
 #include "nestedContainer.h"
 #include "objRef.h"
 
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -65,13 +64,13 @@ public:
 	void *recordPtr = morvane::NestedRecordOf(containerPtr);
 	auto found = copies_.find(recordPtr);
 	if (found != copies_.end()) {
-	    return found->second.copy->Get();
+	    return found->second.copy.Get();
 	}
 	Copied &copied = copies_[recordPtr];
-	copied.original = std::make_unique<ObjRef>(containerPtr);
-	copied.copy = std::make_unique<ObjRef>(ShallowCopy(containerPtr));
-	pending_.push_back(copied.copy->Get());
-	return copied.copy->Get();
+	copied.original.Reset(containerPtr);
+	copied.copy.Reset(ShallowCopy(containerPtr));
+	pending_.push_back(copied.copy.Get());
+	return copied.copy.Get();
     }
 
     /* Replaces the nested containers of every copy; false with a message. */
@@ -89,8 +88,8 @@ public:
 
 private:
     struct Copied {
-	std::unique_ptr<ObjRef> original;	/* Keeps the record alive. */
-	std::unique_ptr<ObjRef> copy;
+	ObjRef original;	/* Keeps the record alive. */
+	ObjRef copy;
     };
 
     /*
@@ -110,19 +109,19 @@ private:
 	if (it == nullptr) {
 	    return false;
 	}
-	std::vector<std::pair<std::unique_ptr<ObjRef>, Tcl_Obj *>> changes;
+	std::vector<std::pair<ObjRef, Tcl_Obj *>> changes;
 	const Morvane_IteratorInterface *ops = it->interfacePtr;
 	for (; !ops->equalProc(it, nullptr); ops->nextProc(it)) {
 	    ObjRef entry(ops->readProc(it));
 	    Tcl_Obj *replacementPtr = CopyOfEntry(entry.Get());
 	    if (replacementPtr) {
-		changes.emplace_back(std::make_unique<ObjRef>(
-			ops->indexProc(it)), replacementPtr);
+		changes.emplace_back(ObjRef(ops->indexProc(it)),
+			replacementPtr);
 	    }
 	}
 	ops->freeProc(it);
 	for (auto &change : changes) {
-	    if (interfacePtr->setProc(interp_, copyPtr, change.first->Get(),
+	    if (interfacePtr->setProc(interp_, copyPtr, change.first.Get(),
 		    change.second) != TCL_OK) {
 		return false;
 	    }

@@ -23,6 +23,10 @@ public:
     ~ObjRef() { Reset(nullptr); }
     ObjRef(const ObjRef &) = delete;
     ObjRef &operator=(const ObjRef &) = delete;
+    /* Moving passes the reference on (so holders can live in containers). */
+    ObjRef(ObjRef &&other) noexcept : objPtr_(other.objPtr_) {
+	other.objPtr_ = nullptr;
+    }
 
     /* Takes a reference to the new value before dropping the old one. */
     void Reset(Tcl_Obj *objPtr) {
