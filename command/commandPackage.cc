@@ -9,6 +9,7 @@
 
 #include "commandInt.h"
 #include "core/tclCompat.h"
+#include "wordArray.h"
 #include "core/once.h"
 #include "core/safeInit.h"
 #include "container/objRef.h"
@@ -24,49 +25,19 @@ namespace {
 
 morvane::Once processOnce;
 
-/* Calls with at most this many words need no allocated word array. */
-const int kFixedWords = 20;
-
-/*
- * A word array of the given length: the fixed one when it fits, else one
- * allocated for the call (a script chooses the length, so an allocation
- * that fails leaves get() NULL rather than ending the process).
- */
-class WordArray {
-public:
-    explicit WordArray(Tcl_Size count)
-	: words_(count <= kFixedWords ? fixed_ : reinterpret_cast<Tcl_Obj **>(
-		morvane::AttemptBytes(morvane::ArrayBytes(
-			static_cast<uint64_t>(count), sizeof(Tcl_Obj *)))))
-    {
-    }
-    ~WordArray()
-    {
-	if (words_ && words_ != fixed_) {
-	    Tcl_Free(reinterpret_cast<char *>(words_));
-	}
-    }
-    WordArray(const WordArray &) = delete;
-    WordArray &operator=(const WordArray &) = delete;
-    Tcl_Obj **get() { return words_; }
-
-    /* True, with Tcl's kind of message, when there was no room. */
-    bool Missing(Tcl_Interp *interp, Tcl_Size count) const
-    {
-	if (words_) {
-	    return false;
-	}
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-		"unable to alloc room for %" TCL_SIZE_MODIFIER "d words",
-		count));
-	Tcl_SetErrorCode(interp, "TCL", "MEMORY", (char *) nullptr);
+/* The call's words, or false with Tcl's kind of message when there was
+ * no room for them. */
+bool
+HaveWords(Tcl_Interp *interp, morvane::WordArray &words, Tcl_Size count)
+{
+    if (words.get()) {
 	return true;
     }
-
-private:
-    Tcl_Obj *fixed_[kFixedWords];
-    Tcl_Obj **words_;
-};
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+	    "unable to alloc room for %" TCL_SIZE_MODIFIER "d words", count));
+    Tcl_SetErrorCode(interp, "TCL", "MEMORY", (char *) nullptr);
+    return false;
+}
 
 /*
  * InvokeGenericCommand --
@@ -79,8 +50,8 @@ int
 InvokeGenericCommand(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    WordArray words(objc + 1);
-    if (words.Missing(interp, objc + 1)) {
+    morvane::WordArray words(objc + 1);
+    if (!HaveWords(interp, words, objc + 1)) {
 	return TCL_ERROR;
     }
     Tcl_Obj **wordv = words.get();
@@ -109,8 +80,8 @@ InvokeCommandWord(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     } else if (Morvane_NameLeadsNowhere(interp, objv[0])) {
 	result = TCL_ERROR;
     } else {
-	WordArray words(objc + 1);
-	if (words.Missing(interp, objc + 1)) {
+	morvane::WordArray words(objc + 1);
+	if (!HaveWords(interp, words, objc + 1)) {
 	    return TCL_ERROR;
 	}
 	Tcl_Obj **wordv = words.get();
@@ -299,8 +270,8 @@ Morvane_InvokeObjCmd(ClientData, Tcl_Interp *interp, int objc,
 	    return TCL_ERROR;
 	}
     }
-    WordArray words(static_cast<Tcl_Size>(count));
-    if (words.Missing(interp, static_cast<Tcl_Size>(count))) {
+    morvane::WordArray words(static_cast<Tcl_Size>(count));
+    if (!HaveWords(interp, words, static_cast<Tcl_Size>(count))) {
 	return TCL_ERROR;
     }
     Tcl_Obj **wordv = words.get();

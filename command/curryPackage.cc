@@ -204,42 +204,33 @@ CurriedCallDone(ClientData data[], Tcl_Interp *interp, int result)
     return result;
 }
 
-/* What a curried call runs: a command value's procedure, or a command
- * record's (whose count of words is a Tcl_Size from 9.1 on). */
-struct CurriedTarget {
-    Tcl_ObjCmdProc *procPtr;
-    MorvaneRecordProc *recordProcPtr;
-    ClientData procData;
-};
-
 /*
  * Calls what a curried value names, from Tcl's engine rather than from the
  * curried call's own frame: values that call each other (a curried value
  * naming a command value, or the dispatcher) keep the C stack flat, as
  * procedures do. (What it calls looks names up on behalf of the
- * interpreter itself.) data: the procedure, its client data, the count of
- * words and the words.
+ * interpreter itself.) Proc is a command value's procedure type or a
+ * command record's (whose count of words is a Tcl_Size from 9.1 on).
+ * data: the procedure, its client data, the count of words and the words.
  */
+template <typename Proc>
 int
-CurriedCallValue(ClientData data[], Tcl_Interp *interp, int)
+CurriedCall(ClientData data[], Tcl_Interp *interp, int)
 {
-    Tcl_ObjCmdProc *procPtr = reinterpret_cast<Tcl_ObjCmdProc *>(data[0]);
+    Proc *procPtr = reinterpret_cast<Proc *>(data[0]);
     Tcl_ResetResult(interp);
     return procPtr(data[1], interp,
 	    static_cast<int>(reinterpret_cast<intptr_t>(data[2])),
 	    static_cast<Tcl_Obj **>(data[3]));
 }
 
-int
-CurriedCallRecord(ClientData data[], Tcl_Interp *interp, int)
-{
-    MorvaneRecordProc *procPtr = reinterpret_cast<MorvaneRecordProc *>(
-	    data[0]);
-    Tcl_ResetResult(interp);
-    return procPtr(data[1], interp,
-	    static_cast<int>(reinterpret_cast<intptr_t>(data[2])),
-	    static_cast<Tcl_Obj **>(data[3]));
-}
+/* What a curried call runs: the procedure, the caller that knows its
+ * type, and its client data. */
+struct CurriedTarget {
+    Tcl_NRPostProc *callerProc;
+    ClientData procPtr;
+    ClientData procData;
+};
 
 /*
  * The procedure that the curried value's command word runs: that of the
@@ -264,8 +255,9 @@ ResolveCurriedWord(Tcl_Interp *interp, Tcl_Obj *commandPtr,
 		static_cast<Morvane_CommandInterface *>(
 			Morvane_InterfaceGetFromObjType(nullptr,
 				commandPtr->typePtr, nreCommandSlot));
-	targetPtr->procPtr = (nrePtr ? nrePtr : interfacePtr)->invokeProc;
-	targetPtr->recordProcPtr = nullptr;
+	targetPtr->callerProc = CurriedCall<Tcl_ObjCmdProc>;
+	targetPtr->procPtr = reinterpret_cast<ClientData>(
+		(nrePtr ? nrePtr : interfacePtr)->invokeProc);
 	targetPtr->procData = nullptr;
 	return TCL_OK;
     }
@@ -285,9 +277,10 @@ ResolveCurriedWord(Tcl_Interp *interp, Tcl_Obj *commandPtr,
 	Tcl_IncrRefCount(*unknownPtrPtr);
     }
     Command *cmdPtr = reinterpret_cast<Command *>(command);
-    targetPtr->procPtr = nullptr;
-    targetPtr->recordProcPtr = morvane::RecordNreProc(cmdPtr)
+    MorvaneRecordProc *procPtr = morvane::RecordNreProc(cmdPtr)
 	    ? morvane::RecordNreProc(cmdPtr) : morvane::RecordObjProc(cmdPtr);
+    targetPtr->callerProc = CurriedCall<MorvaneRecordProc>;
+    targetPtr->procPtr = reinterpret_cast<ClientData>(procPtr);
     targetPtr->procData = morvane::RecordObjData(cmdPtr);
     return TCL_OK;
 }
@@ -349,15 +342,8 @@ NRInvokeCurried(ClientData clientData, Tcl_Interp *interp, int objc,
 	    nullptr);
     ClientData count = reinterpret_cast<ClientData>(
 	    static_cast<intptr_t>(wordc));
-    if (target.recordProcPtr) {
-	Tcl_NRAddCallback(interp, CurriedCallRecord,
-		reinterpret_cast<ClientData>(target.recordProcPtr),
-		target.procData, count, wordv);
-    } else {
-	Tcl_NRAddCallback(interp, CurriedCallValue,
-		reinterpret_cast<ClientData>(target.procPtr), target.procData,
-		count, wordv);
-    }
+    Tcl_NRAddCallback(interp, target.callerProc, target.procPtr,
+	    target.procData, count, wordv);
     return TCL_OK;
 }
 

@@ -16,6 +16,7 @@
 
 #include "overrideInt.h"
 #include "core/recordAlloc.h"
+#include "wordArray.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,41 +52,6 @@ OriginalsTable()
     }
     return &originals.table;
 }
-
-/*
- * The words of a call with another first word; up to 20 words live on the
- * stack. get() is NULL when there is no memory for the others (the call
- * chose how many there are).
- */
-class ReplacedWords {
-public:
-    ReplacedWords(Tcl_Obj *firstPtr, int objc, Tcl_Obj *const objv[])
-	: words(objc <= 20 ? fixed : reinterpret_cast<Tcl_Obj **>(
-		morvane::AttemptBytes(morvane::ArrayBytes(
-			static_cast<uint64_t>(objc), sizeof(Tcl_Obj *)))))
-    {
-	if (words == nullptr) {
-	    return;
-	}
-	words[0] = firstPtr;
-	for (int i = 1; i < objc; i++) {
-	    words[i] = objv[i];
-	}
-    }
-    ~ReplacedWords()
-    {
-	if (words && words != fixed) {
-	    Tcl_Free(reinterpret_cast<char *>(words));
-	}
-    }
-    ReplacedWords(const ReplacedWords &) = delete;
-    ReplacedWords &operator=(const ReplacedWords &) = delete;
-    Tcl_Obj *const *get() const { return words; }
-
-private:
-    Tcl_Obj *fixed[20];
-    Tcl_Obj **words;
-};
 
 int OverrideProcedureObjProc(ClientData clientData, Tcl_Interp *interp,
 	MorvaneRecordObjc objc, Tcl_Obj *const objv[]);
@@ -462,13 +428,19 @@ MorvaneCallReplacement(Override *overridePtr, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
     MorvaneOverrideHold hold(overridePtr);
-    ReplacedWords words(overridePtr->overridingPtr, objc, objv);
-    if (words.get() == nullptr) {
+    /* The call's words, with the overriding command first. */
+    morvane::WordArray words(objc);
+    Tcl_Obj **wordv = words.get();
+    if (wordv == nullptr) {
 	morvane::ReportNoMemory(interp, morvane::ArrayBytes(
 		static_cast<uint64_t>(objc), sizeof(Tcl_Obj *)));
 	return TCL_ERROR;
     }
-    return Morvane_InvokeObjv(interp, objc, words.get(), 0);
+    wordv[0] = overridePtr->overridingPtr;
+    for (int i = 1; i < objc; i++) {
+	wordv[i] = objv[i];
+    }
+    return Morvane_InvokeObjv(interp, objc, wordv, 0);
 }
 
 /*

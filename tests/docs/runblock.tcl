@@ -7,12 +7,8 @@
 # Writes each problem as a line of the report, then "ok" when the block
 # ran to its end or "stopped" when a command failed unexpectedly.
 
+source [file join [file dirname [info script]] matches.tcl]
 namespace eval ::rundocs {}
-
-proc ::rundocs::matches {expected actual} {
-    set pattern [string map {* \\* ? \\? [ \\[ ] \\] \\ \\\\} $expected]
-    string match [string map {... *} $pattern] $actual
-}
 
 proc ::rundocs::run {script report first} {
     set chan [open $script]
@@ -26,6 +22,7 @@ proc ::rundocs::run {script report first} {
     set interp [interp create]
     set marker {;#\s*(error\s+)?->\s?(.*)$}
     set command {}
+    set end ok
     set lineno $first
     set start $first
     foreach line $lines {
@@ -52,22 +49,20 @@ proc ::rundocs::run {script report first} {
                 puts $out "line $last: `$text` succeeded with \"$result\", the page shows the error \"$expected\""
             } elseif {$isError eq "" && $code == 1} {
                 puts $out "line $last: `$text` failed with \"$result\", the page shows \"$expected\""
-            } elseif {![matches $expected $result]} {
+            } elseif {![shownMatches $expected $result]} {
                 puts $out "line $last: `$text` gave \"$result\", the page shows \"$expected\""
             }
         } elseif {$code == 1} {
             puts $out "line $start: `$text` failed: $result"
-            puts $out stopped
-            close $out
-            interp delete $interp
-            return
+            set end stopped
+            break
         }
         set command {}
     }
-    if {$command ne ""} {
+    if {$end eq "ok" && $command ne ""} {
         puts $out "line $start: the block ends inside an unfinished command"
     }
-    puts $out ok
+    puts $out $end
     close $out
     interp delete $interp
 }

@@ -8,6 +8,7 @@
 # fails, naming the page, the block and its line.
 
 set here [file dirname [file normalize [info script]]]
+source [file join $here matches.tcl]
 lassign $argv page shown
 if {$shown eq ""} {set shown $page}
 
@@ -102,9 +103,7 @@ foreach block $blocks {
     }
     lassign [shownOutput $text $blocks [expr {$number - 1}]] shows expected
     if {$shows} {
-        set pattern [string map {... *} [string map {* \\* ? \\? [ \\[ ] \\] \\ \\\\} \
-            [string trimright $expected]]]
-        if {![string match $pattern [string trimright $output]]} {
+        if {![shownMatches [string trimright $expected] [string trimright $output]]} {
             lappend problems "it wrote:\n[string trimright $output]\nthe page shows:\n[string trimright $expected]"
         }
     }

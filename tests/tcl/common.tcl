@@ -25,16 +25,19 @@ proc loadMorvane {} {
 # behaviour that ends the process (panics) or needs a pristine interpreter.
 # The script file is named per process: test files run in parallel.
 proc runChild {script} {
-    set f [::tcltest::makeFile $script child[pid]-[incr ::childCounter].tcl]
+    execChild child $script [info nameofexecutable]
+}
+
+# Writes the script to a file of its own, runs the command with the file's
+# name appended, and returns {exit-status output} (-1: no exit status).
+proc execChild {name script args} {
+    set f [::tcltest::makeFile $script $name[pid]-[incr ::childCounter].tcl]
     set status 0
-    if {[catch {exec [info nameofexecutable] $f 2>@1} output options]} {
+    if {[catch {exec {*}$args $f 2>@1} output options]} {
         regsub {\n?child process exited abnormally$} $output {} output
-        set code [lindex [dict get $options -errorcode] 0]
-        if {$code eq "CHILDSTATUS"} {
-            set status [lindex [dict get $options -errorcode] 2]
-        } else {
-            set status -1
-        }
+        set code [dict get $options -errorcode]
+        set status [expr {[lindex $code 0] eq "CHILDSTATUS"
+                ? [lindex $code 2] : -1}]
     }
     ::tcltest::removeFile $f
     return [list $status $output]
@@ -48,17 +51,9 @@ testConstraint memoryCap [expr {![info exists ::env(ASAN_OPTIONS)]}]
 # the sanitizers allow one) and a time limit; {exit-status output}, as
 # runChild.
 proc runCappedChild {script {cap 1500000}} {
-    set f [::tcltest::makeFile $script capped[pid]-[incr ::childCounter].tcl]
     if {![testConstraint memoryCap]} {
         set cap unlimited
     }
-    set status 0
-    if {[catch {exec sh -c {ulimit -v $1; exec timeout 60 "$2" "$3"} sh             $cap [info nameofexecutable] $f 2>@1} output options]} {
-        regsub {\n?child process exited abnormally$} $output {} output
-        set code [dict get $options -errorcode]
-        set status [expr {[lindex $code 0] eq "CHILDSTATUS"
-                ? [lindex $code 2] : -1}]
-    }
-    ::tcltest::removeFile $f
-    return [list $status $output]
+    execChild capped $script sh -c {ulimit -v $1; exec timeout 60 "$2" "$3"} \
+        sh $cap [info nameofexecutable]
 }
