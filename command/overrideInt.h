@@ -100,7 +100,7 @@ using MorvaneOverrideHold =
 	MorvaneRecordHold<Override, MorvaneReleaseOverride>;
 
 /*
- * Whether trace lines are wanted; writes one on standard output, with the
+ * Whether trace lines are wanted; writes one on standard error, with the
  * number that the name of the record's override carries.
  */
 bool MorvaneOverrideTracing();

@@ -59,6 +59,15 @@ CollectOf(const Tcl_ObjType *typePtr)
 	    Morvane_InterfaceGetFromObjType(nullptr, typePtr, collectSlot));
 }
 
+/* The bits of a pointer spread over a word (blocks are aligned, so the
+ * lowest bits say nothing); the tables below take their slots from it. */
+inline uint64_t
+MixPointer(const void *p)
+{
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    return (h >> 4) * 0x9E3779B97F4A7C15ull;
+}
+
 /*
  * A set of record pointers: open addressing with linear probing, deletion
  * by moving later entries back (no tombstones). Plain data, so that it
@@ -71,9 +80,7 @@ struct RecordSet {
 
     size_t Home(const Morvane_OpaqueObject *p) const
     {
-	uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-	h = (h >> 4) * 0x9E3779B97F4A7C15ull;
-	return static_cast<size_t>(h >> 32) & mask;
+	return static_cast<size_t>(MixPointer(p) >> 32) & mask;
     }
 
     void Init()
@@ -231,8 +238,7 @@ MarkHandler(Collector &c)
 inline size_t
 PointerHash(const void *p)
 {
-    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-    return static_cast<size_t>(((h >> 4) * 0x9E3779B97F4A7C15ull) >> 24);
+    return static_cast<size_t>(MixPointer(p) >> 24);
 }
 
 /* A map from pointers to values for the length of one collection: open

@@ -40,7 +40,4 @@ struct MorvaneCountedRecord {
     }
 };
 
-/* The interface's name. */
-#define MORVANE_COLLECT_INTERFACE "morvane::collect"
-
 #endif /* MORVANE_COLLECT_RECORD_H */

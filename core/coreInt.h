@@ -181,6 +181,9 @@ MORVANE_EXTERN char *Morvane_HashStats(Morvane_HashTable *tablePtr);
 #define MORVANE_NO_DOMAIN (-1)
 Morvane_OpaqueObject *MorvaneFindNamedRecord(Tcl_Obj *objPtr, int domain);
 int MorvaneRequesterDomain(Tcl_Interp *interp);
+int MorvaneRecordDomain(Morvane_OpaqueObject *opaque);
+int MorvaneInterpDomain(Tcl_Interp *interp);
+int MorvaneInitSafeInterp(Tcl_Interp *interp);
 
 /* Whether the value's string has the exact form of a generated name; after
  * a lookup found nothing, 1 with the error for such a string (object.cc). */
@@ -194,15 +197,12 @@ int MorvaneReportDeadName(Tcl_Interp *interp, Tcl_Obj *objPtr);
 void MorvaneInitCollector(Tcl_Interp *interp);
 void MorvaneTrackRecord(Morvane_OpaqueObject *opaque);
 void MorvaneUntrackRecord(Morvane_OpaqueObject *opaque);
-int MorvaneRecordDomain(Morvane_OpaqueObject *opaque);
 int MorvaneCollectObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 
 /* The command morvane::name (nameCommand.cc). */
 int MorvaneNameObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
-int MorvaneInterpDomain(Tcl_Interp *interp);
-int MorvaneInitSafeInterp(Tcl_Interp *interp);
 
 /* The loader of the sub-packages as a hidden command (safeInterp.cc). */
 void MorvaneCreateHiddenLoader(Tcl_Interp *interp);
