@@ -185,6 +185,25 @@ StoredValue(Tcl_Obj *hashPtr, Tcl_Obj *keyPtr)
 	    : nullptr;
 }
 
+/*
+ * Stores the new value (reference count 0) under the key objv[3] and
+ * leaves it as the result; a null value is an error already reported.
+ */
+int
+StoreAsResult(const Call &call, Tcl_Obj *valuePtr)
+{
+    if (valuePtr == nullptr) {
+	return TCL_ERROR;
+    }
+    morvane::ObjRef value(valuePtr);
+    if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], valuePtr)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(call.interp, valuePtr);
+    return TCL_OK;
+}
+
 /* A hash argument that may be written now: no walk over it is running. */
 bool
 WritableHash(Tcl_Interp *interp, Tcl_Obj *hashPtr)
@@ -245,18 +264,9 @@ IncrCmd(const Call &call)
 	}
     }
     morvane::ObjRef one(incrPtr ? nullptr : Tcl_NewIntObj(1));
-    Tcl_Obj *sumPtr = morvane::IntegerSum(call.interp,
-	    StoredValue(call.objv[2], call.objv[3]), incrPtr ? incrPtr : one.Get());
-    if (sumPtr == nullptr) {
-	return TCL_ERROR;
-    }
-    morvane::ObjRef sum(sumPtr);
-    if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], sumPtr)
-	    != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(call.interp, sumPtr);
-    return TCL_OK;
+    return StoreAsResult(call, morvane::IntegerSum(call.interp,
+	    StoredValue(call.objv[2], call.objv[3]),
+	    incrPtr ? incrPtr : one.Get()));
 }
 
 /*
@@ -275,16 +285,9 @@ AppendCmd(const Call &call)
     if (!WritableHash(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Tcl_Obj *valuePtr = morvane::AppendedValue(
+    return StoreAsResult(call, morvane::AppendedValue(
 	    StoredValue(call.objv[2], call.objv[3]), call.objc - 4,
-	    call.objv + 4);
-    morvane::ObjRef value(valuePtr);
-    if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], valuePtr)
-	    != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(call.interp, valuePtr);
-    return TCL_OK;
+	    call.objv + 4));
 }
 
 /*
@@ -303,19 +306,9 @@ LappendCmd(const Call &call)
     if (!WritableHash(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Tcl_Obj *valuePtr = morvane::ListAppendedValue(call.interp,
+    return StoreAsResult(call, morvane::ListAppendedValue(call.interp,
 	    StoredValue(call.objv[2], call.objv[3]), call.objc - 4,
-	    call.objv + 4);
-    if (valuePtr == nullptr) {
-	return TCL_ERROR;
-    }
-    morvane::ObjRef value(valuePtr);
-    if (Morvane_HashObjSet(call.interp, call.objv[2], call.objv[3], valuePtr)
-	    != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(call.interp, valuePtr);
-    return TCL_OK;
+	    call.objv + 4));
 }
 
 /* Whether the string matches one of the glob patterns. */

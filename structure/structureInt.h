@@ -125,6 +125,12 @@ int MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
 Tcl_Obj *MorvaneStructureEmptyObj(void);
 
 /*
+ * Fetches, with the interpreter, the members of a lazy structure that have
+ * no value yet; an ordinary structure is left as it is.
+ */
+void MorvaneStructureFetchMissing(Tcl_Interp *interp, Tcl_Obj *objPtr);
+
+/*
  * A new list of the member values of a value that holds a structure; the
  * members of a lazy one that have no value yet are fetched first.
  */

@@ -583,6 +583,16 @@ MorvaneStructureInitProcess()
     MorvaneStructureInitTypeSlot();
 }
 
+void
+MorvaneStructureFetchMissing(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Structure *structPtr = StructureOf(objPtr);
+    if (structPtr->lazyTypePtr) {
+	StructureHold hold(structPtr);
+	FetchMissing(interp, structPtr);
+    }
+}
+
 Tcl_Obj *
 MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {

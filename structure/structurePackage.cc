@@ -165,7 +165,7 @@ CopyCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     /* The members of a lazy one are fetched here, with the interpreter. */
-    morvane::ObjRef contents(MorvaneStructureContents(interp, objv[2]));
+    MorvaneStructureFetchMissing(interp, objv[2]);
     Tcl_SetObjResult(interp, Tcl_DuplicateObj(objv[2]));
     return TCL_OK;
 }
