@@ -124,16 +124,16 @@ morvane_fetch() {
     (cd "$debs" && morvane_apt "$suite" download -qq "${missing[@]}")
 }
 
-# Unpacks a release and links its shared library and test shell.
+# Unpacks a release's packages (the arguments after its folder) and links
+# its shared library and test shell.
 morvane_link() {
     local release=$1 suite=$2 version=$3 tcl=$4
+    shift 4
     local root=$tcl/root usrlib=$tcl/root/usr/lib/$multiarch
     local major=${version%%.*}
     rm -rf "$tcl"
     mkdir -p "$root" "$tcl/bin" "$tcl/lib" "$tcl/pkgs"
-    local packages=(tcl$version libtcl$version tcl$version-dev)
-    [ "$major" = 9 ] && packages+=(libtommath1)
-    for package in "${packages[@]}"; do
+    for package in "$@"; do
         dpkg-deb -x "$cache/$suite/debs/${package}"_*.deb "$root"
     done
     local libs=(-ldl -lz -lpthread -lm)
@@ -188,7 +188,7 @@ morvane_prepare() {
     [ "$major" = 9 ] && morvane_fetch "$thread9_suite" tcl9.0-thread
     local tcl=$PWD/build-tcl/$release/tcl
     if [ ! -x "$tcl/bin/tclsh$version" ] || [ "$refresh" = 1 ]; then
-        morvane_link "$release" "$suite" "$version" "$tcl"
+        morvane_link "$release" "$suite" "$version" "$tcl" "${packages[@]}"
     fi
     tcl_prefix=$tcl
     tcl_library=$tcl/lib/libtcl$version.so

@@ -647,7 +647,10 @@ Morvane_NewStructureObj(Tcl_Interp *interp, Tcl_Obj *typeNameObj, Tcl_Size objc,
     if (typePtr == nullptr) {
 	return nullptr;
     }
-    std::vector<Tcl_Obj *> initial(typePtr->numMembers);
+    /* Room for the initial values only where defaults fill in members. */
+    std::vector<Tcl_Obj *> initial(
+	    typePtr->defaults && objc != typePtr->numMembers
+		    ? typePtr->numMembers : 0);
     if (!MorvaneStructureInitialValues(interp, typePtr, typeNameObj, &objc,
 	    &objv, initial.data())) {
 	return nullptr;

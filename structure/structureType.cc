@@ -292,15 +292,13 @@ MorvaneStructureMemberIndex(Tcl_Interp *interp, StructureType *typePtr,
 	RememberMember(keyPtr, typePtr, index);
 	return index;
     }
-    {
-	if (interp) {
-	    Tcl_AppendResult(interp, "structure type \"",
-		    Tcl_GetString(typePtr->nameObj),
-		    "\" does not contain element \"", Tcl_GetString(keyPtr),
-		    "\"", (char *) nullptr);
-	}
-	return -1;
+    if (interp) {
+	Tcl_AppendResult(interp, "structure type \"",
+		Tcl_GetString(typePtr->nameObj),
+		"\" does not contain element \"", Tcl_GetString(keyPtr), "\"",
+		(char *) nullptr);
     }
+    return -1;
 }
 
 extern "C" {
