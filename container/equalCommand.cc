@@ -198,8 +198,8 @@ private:
 	    return SameString(aPtr, bPtr);
 	}
 	Operand a, b;
-	Classify(&a, aPtr, aKey);
-	Classify(&b, bPtr, bKey);
+	Classify(&a, aPtr);
+	Classify(&b, bPtr);
 	if (!a.container.Get() && !b.container.Get()) {
 	    return SameString(aPtr, bPtr);
 	}
@@ -228,13 +228,11 @@ private:
 	return true;
     }
 
-    static void Classify(Operand *operandPtr, Tcl_Obj *valuePtr, bool key)
+    static void Classify(Operand *operandPtr, Tcl_Obj *valuePtr)
     {
 	operandPtr->valuePtr = valuePtr;
-	if (!key) {
-	    operandPtr->container.Reset(morvane::NestedContainerFor(valuePtr,
-		    &operandPtr->kind));
-	}
+	operandPtr->container.Reset(morvane::NestedContainerFor(valuePtr,
+		&operandPtr->kind));
     }
 
     static bool Open(Side &side, const Operand &operand)
