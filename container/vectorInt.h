@@ -120,6 +120,14 @@ bool MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr);
 Tcl_Obj *MorvaneAttemptVectorObj(Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
+/*
+ * Removes the last element (or the first) and hands it over with the
+ * reference the vector held. NULL when the vector is empty, or with the
+ * message when there is no memory to unshare its slots.
+ */
+Tcl_Obj *MorvaneVectorTake(Tcl_Interp *interp, Morvane_Vector *vectorPtr,
+	bool last);
+
 /* Drops one hold on the record, freeing it with the last. */
 void MorvaneReleaseVector(Morvane_Vector *vectorPtr);
 
