@@ -212,6 +212,37 @@ WritableHash(Tcl_Interp *interp, Tcl_Obj *hashPtr)
 	    && MorvaneHashWritable(interp, MorvaneHashRecord(hashPtr));
 }
 
+/* Tcl's integer type, whose values are read and changed in place. */
+const Tcl_ObjType *
+IntType()
+{
+    static const Tcl_ObjType *const typePtr = morvane::IntObjType();
+    return typePtr;
+}
+
+/* The value as a wide integer; a pure or cached integer is read in place. */
+inline bool
+ReadWide(Tcl_Obj *objPtr, Tcl_WideInt *widePtr)
+{
+    if (objPtr->typePtr == IntType()) {
+	*widePtr = objPtr->internalRep.wideValue;
+	return true;
+    }
+    return Tcl_GetWideIntFromObj(nullptr, objPtr, widePtr) == TCL_OK;
+}
+
+/* Gives an unshared value the integer. */
+inline void
+SetWide(Tcl_Obj *objPtr, Tcl_WideInt value)
+{
+    if (objPtr->typePtr == IntType()) {
+	Tcl_InvalidateStringRep(objPtr);
+	objPtr->internalRep.wideValue = value;
+    } else {
+	Tcl_SetWideIntObj(objPtr, value);
+    }
+}
+
 /*
  * incr <hash object> <key> ?<increment>?: as dict incr, a missing key
  * starts at 0. The result is the new value; nothing changes on an error.
@@ -232,8 +263,7 @@ IncrCmd(const Call &call)
     }
     Tcl_Obj *incrPtr = call.objc == 5 ? call.objv[4] : nullptr;
     Tcl_WideInt increment = 1;
-    if (incrPtr == nullptr
-	    || Tcl_GetWideIntFromObj(nullptr, incrPtr, &increment) == TCL_OK) {
+    if (incrPtr == nullptr || ReadWide(incrPtr, &increment)) {
 	/* The last result may be the count itself: let go of it first. */
 	Tcl_ResetResult(call.interp);
 	Morvane_HashTable *tablePtr = &MorvaneHashRecord(call.objv[2])->table;
@@ -244,7 +274,7 @@ IncrCmd(const Call &call)
 		: static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
 	Tcl_WideInt count = 0, sum;
 	if (valuePtr == nullptr
-		|| (Tcl_GetWideIntFromObj(nullptr, valuePtr, &count) == TCL_OK
+		|| (ReadWide(valuePtr, &count)
 		    && !__builtin_add_overflow(count, increment, &sum))) {
 	    if (valuePtr == nullptr) {
 		valuePtr = Tcl_NewWideIntObj(increment);
@@ -257,7 +287,7 @@ IncrCmd(const Call &call)
 		Tcl_DecrRefCount(valuePtr);
 		valuePtr = sumPtr;
 	    } else {
-		Tcl_SetWideIntObj(valuePtr, sum);
+		SetWide(valuePtr, sum);
 	    }
 	    Tcl_SetObjResult(call.interp, valuePtr);
 	    return TCL_OK;
