@@ -516,31 +516,44 @@ MapNeighbourNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 /*
  * MapKeyRange --
  *
- *	The first and last nodes of the keys from .. to: the ceiling of from
- *	and the floor of to, unless the floor of to lies before from (no key
- *	between them, or from after to), when both are null. Walking from
- *	the first to the last with MapSuccessor visits the range.
+ *	Visits the nodes of the keys from .. to, the least first (with
+ *	decreasing, the greatest first), until visitProc answers false: one
+ *	descent to the first (the ceiling of from, or the floor of to), then
+ *	a walk along the tree that compares each key with the other bound,
+ *	so that a short range costs one descent. Both keys are checked
+ *	against the order before anything is visited.
  */
 int
 MapKeyRange(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
-	Tcl_Obj *toPtr, Morvane_MapNode **firstPtr, Morvane_MapNode **lastPtr)
+	Tcl_Obj *toPtr, bool decreasing, MapVisitProc *visitProc,
+	void *clientData)
 {
     return WithKeyOrder(mapPtr, [&](auto tag) {
-	typename decltype(tag)::Type from(interp, fromPtr);
-	Morvane_MapNode *first, *last;
-	if (BoundNodeIn(from, mapPtr, false, &first) != TCL_OK
-		|| BoundNode(interp, mapPtr, toPtr, true, &last) != TCL_OK) {
+	using Order = typename decltype(tag)::Type;
+	Order from(interp, fromPtr);
+	if (from.Ready() != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	int c = 0;
-	if (last && from.Compare(last, &c) != TCL_OK) {
+	Order to(interp, toPtr);
+	if (to.Ready() != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (first == nullptr || last == nullptr || c > 0) {
-	    first = last = nullptr;
+	Order &end = decreasing ? from : to;
+	Morvane_MapNode *node;
+	if (BoundNodeIn(decreasing ? to : from, mapPtr, decreasing, &node)
+		!= TCL_OK) {
+	    return TCL_ERROR;
 	}
-	*firstPtr = first;
-	*lastPtr = last;
+	while (node) {
+	    int c;
+	    if (end.Compare(node, &c) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    if ((decreasing ? c > 0 : c < 0) || !visitProc(clientData, node)) {
+		break;
+	    }
+	    node = decreasing ? MapPredecessor(node) : MapSuccessor(node);
+	}
 	return TCL_OK;
     });
 }

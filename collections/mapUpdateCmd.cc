@@ -60,7 +60,7 @@ PopCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, bool first)
     Morvane_MapNode *node = first ? MapFirstNode(mapPtr, &cursor)
 	    : MapLastNode(mapPtr);
     /* The pair holds the key and value before the node lets them go. */
-    Tcl_SetObjResult(interp, MapPairOrEmpty(node));
+    MapSetPairResult(interp, node);
     if (node) {
 	MapRemoveNode(interp, mapPtr, node);
     }
