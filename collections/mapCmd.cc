@@ -35,6 +35,7 @@
 #include "collections/listOfText.h"
 #include "collections/mapCmdInt.h"
 #include "core/attemptList.h"
+#include "core/subCommand.h"
 #include "core/valueLimits.h"
 
 #include <climits>
@@ -492,8 +493,8 @@ GetSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr,
 	"names", "range", "remove", "set", nullptr
     };
     int index;
-    if (Tcl_GetIndexFromObjStruct(nullptr, wordPtr, subCommands,
-	    sizeof(MapSubCommand), "<sub command>", 0, &index) == TCL_OK) {
+    if (morvane::GetSubCommandIndex(nullptr, wordPtr, subCommands,
+	    "<sub command>", &index) == TCL_OK) {
 	*subPtr = &subCommands[index];
 	return TCL_OK;
     }
