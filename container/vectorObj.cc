@@ -798,6 +798,13 @@ Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
     if (objc <= 0) {
 	return TCL_OK;
     }
+    if (objc == 1 && objv && vectorPtr->length < vectorPtr->capacity
+	    && !Shared(vectorPtr)) {
+	/* The common case: a free slot at the end, nothing moves. */
+	StoreValues(vectorPtr->elements + vectorPtr->length, 1, objv);
+	vectorPtr->length++;
+	return TCL_OK;
+    }
     if (!CheckRoom(interp, objc, vectorPtr->length)
 	    || !TryUnshare(interp, vectorPtr)) {
 	return TCL_ERROR;
