@@ -212,43 +212,11 @@ WritableHash(Tcl_Interp *interp, Tcl_Obj *hashPtr)
 	    && MorvaneHashWritable(interp, MorvaneHashRecord(hashPtr));
 }
 
-/* Tcl's integer type, whose values are read and changed in place. */
-const Tcl_ObjType *
-IntType()
-{
-    static const Tcl_ObjType *const typePtr = morvane::IntObjType();
-    return typePtr;
-}
-
-/* The value as a wide integer; a pure or cached integer is read in place. */
-inline bool
-ReadWide(Tcl_Obj *objPtr, Tcl_WideInt *widePtr)
-{
-    if (objPtr->typePtr == IntType()) {
-	*widePtr = objPtr->internalRep.wideValue;
-	return true;
-    }
-    return Tcl_GetWideIntFromObj(nullptr, objPtr, widePtr) == TCL_OK;
-}
-
-/* Gives an unshared value the integer. */
-inline void
-SetWide(Tcl_Obj *objPtr, Tcl_WideInt value)
-{
-    if (objPtr->typePtr == IntType()) {
-	Tcl_InvalidateStringRep(objPtr);
-	objPtr->internalRep.wideValue = value;
-    } else {
-	Tcl_SetWideIntObj(objPtr, value);
-    }
-}
-
 /*
  * incr <hash object> <key> ?<increment>?: as dict incr, a missing key
  * starts at 0. The result is the new value; nothing changes on an error.
- * As dict incr does, the key is looked up once, a count that only the
- * hash holds is changed in place, and a missing one is made as the sum;
- * sums beyond a wide integer take the general path.
+ * As dict incr does, the key is looked up once and a count that only the
+ * hash holds is changed in place.
  */
 int
 IncrCmd(const Call &call)
@@ -261,42 +229,29 @@ IncrCmd(const Call &call)
     if (!WritableHash(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Tcl_Obj *incrPtr = call.objc == 5 ? call.objv[4] : nullptr;
-    Tcl_WideInt increment = 1;
-    if (incrPtr == nullptr || ReadWide(incrPtr, &increment)) {
-	/* The last result may be the count itself: let go of it first. */
-	Tcl_ResetResult(call.interp);
-	Morvane_HashTable *tablePtr = &MorvaneHashRecord(call.objv[2])->table;
-	int isNew;
-	Morvane_HashEntry *entryPtr =
-		Morvane_CreateHashEntry(tablePtr, call.objv[3], &isNew);
-	Tcl_Obj *valuePtr = isNew ? nullptr
-		: static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
-	Tcl_WideInt count = 0, sum;
-	if (valuePtr == nullptr
-		|| (ReadWide(valuePtr, &count)
-		    && !__builtin_add_overflow(count, increment, &sum))) {
-	    if (valuePtr == nullptr) {
-		valuePtr = Tcl_NewWideIntObj(increment);
-		Tcl_IncrRefCount(valuePtr);
-		Morvane_SetHashValue(entryPtr, valuePtr);
-	    } else if (Tcl_IsShared(valuePtr)) {
-		Tcl_Obj *sumPtr = Tcl_NewWideIntObj(sum);
-		Tcl_IncrRefCount(sumPtr);
-		Morvane_SetHashValue(entryPtr, sumPtr);
-		Tcl_DecrRefCount(valuePtr);
-		valuePtr = sumPtr;
-	    } else {
-		SetWide(valuePtr, sum);
-	    }
-	    Tcl_SetObjResult(call.interp, valuePtr);
-	    return TCL_OK;
+    Morvane_HashTable *tablePtr = &MorvaneHashRecord(call.objv[2])->table;
+    int isNew;
+    Morvane_HashEntry *entryPtr =
+	    Morvane_CreateHashEntry(tablePtr, call.objv[3], &isNew);
+    Tcl_Obj *valuePtr = isNew ? nullptr
+	    : static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
+    Tcl_Obj *countPtr = morvane::IncrementedCount(call.interp, valuePtr,
+	    call.objc == 5 ? call.objv[4] : nullptr);
+    if (countPtr == nullptr) {
+	if (isNew) {
+	    Morvane_DeleteHashEntry(entryPtr);
+	}
+	return TCL_ERROR;
+    }
+    if (countPtr != valuePtr) {
+	Tcl_IncrRefCount(countPtr);
+	Morvane_SetHashValue(entryPtr, countPtr);
+	if (valuePtr) {
+	    Tcl_DecrRefCount(valuePtr);
 	}
     }
-    morvane::ObjRef one(incrPtr ? nullptr : Tcl_NewIntObj(1));
-    return StoreAsResult(call, morvane::IntegerSum(call.interp,
-	    StoredValue(call.objv[2], call.objv[3]),
-	    incrPtr ? incrPtr : one.Get()));
+    Tcl_SetObjResult(call.interp, countPtr);
+    return TCL_OK;
 }
 
 /*
