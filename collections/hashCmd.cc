@@ -215,9 +215,8 @@ WritableHash(Tcl_Interp *interp, Tcl_Obj *hashPtr)
 /*
  * incr <hash object> <key> ?<increment>?: as dict incr, a missing key
  * starts at 0. The result is the new value; nothing changes on an error.
- * As dict incr does, the key is looked up once, a count that only the
- * hash holds is changed in place, and a missing one is made as the sum;
- * sums beyond a wide integer take the general path.
+ * As dict incr does, the key is looked up once and a count that only the
+ * hash holds is changed in place.
  */
 int
 IncrCmd(const Call &call)
@@ -230,43 +229,29 @@ IncrCmd(const Call &call)
     if (!WritableHash(call.interp, call.objv[2])) {
 	return TCL_ERROR;
     }
-    Tcl_Obj *incrPtr = call.objc == 5 ? call.objv[4] : nullptr;
-    Tcl_WideInt increment = 1;
-    if (incrPtr == nullptr
-	    || Tcl_GetWideIntFromObj(nullptr, incrPtr, &increment) == TCL_OK) {
-	/* The last result may be the count itself: let go of it first. */
-	Tcl_ResetResult(call.interp);
-	Morvane_HashTable *tablePtr = &MorvaneHashRecord(call.objv[2])->table;
-	int isNew;
-	Morvane_HashEntry *entryPtr =
-		Morvane_CreateHashEntry(tablePtr, call.objv[3], &isNew);
-	Tcl_Obj *valuePtr = isNew ? nullptr
-		: static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
-	Tcl_WideInt count = 0, sum;
-	if (valuePtr == nullptr
-		|| (Tcl_GetWideIntFromObj(nullptr, valuePtr, &count) == TCL_OK
-		    && !__builtin_add_overflow(count, increment, &sum))) {
-	    if (valuePtr == nullptr) {
-		valuePtr = Tcl_NewWideIntObj(increment);
-		Tcl_IncrRefCount(valuePtr);
-		Morvane_SetHashValue(entryPtr, valuePtr);
-	    } else if (Tcl_IsShared(valuePtr)) {
-		Tcl_Obj *sumPtr = Tcl_NewWideIntObj(sum);
-		Tcl_IncrRefCount(sumPtr);
-		Morvane_SetHashValue(entryPtr, sumPtr);
-		Tcl_DecrRefCount(valuePtr);
-		valuePtr = sumPtr;
-	    } else {
-		Tcl_SetWideIntObj(valuePtr, sum);
-	    }
-	    Tcl_SetObjResult(call.interp, valuePtr);
-	    return TCL_OK;
+    Morvane_HashTable *tablePtr = &MorvaneHashRecord(call.objv[2])->table;
+    int isNew;
+    Morvane_HashEntry *entryPtr =
+	    Morvane_CreateHashEntry(tablePtr, call.objv[3], &isNew);
+    Tcl_Obj *valuePtr = isNew ? nullptr
+	    : static_cast<Tcl_Obj *>(Morvane_GetHashValue(entryPtr));
+    Tcl_Obj *countPtr = morvane::IncrementedCount(call.interp, valuePtr,
+	    call.objc == 5 ? call.objv[4] : nullptr);
+    if (countPtr == nullptr) {
+	if (isNew) {
+	    Morvane_DeleteHashEntry(entryPtr);
+	}
+	return TCL_ERROR;
+    }
+    if (countPtr != valuePtr) {
+	Tcl_IncrRefCount(countPtr);
+	Morvane_SetHashValue(entryPtr, countPtr);
+	if (valuePtr) {
+	    Tcl_DecrRefCount(valuePtr);
 	}
     }
-    morvane::ObjRef one(incrPtr ? nullptr : Tcl_NewIntObj(1));
-    return StoreAsResult(call, morvane::IntegerSum(call.interp,
-	    StoredValue(call.objv[2], call.objv[3]),
-	    incrPtr ? incrPtr : one.Get()));
+    Tcl_SetObjResult(call.interp, countPtr);
+    return TCL_OK;
 }
 
 /*

@@ -35,6 +35,7 @@
 #include "collections/listOfText.h"
 #include "collections/mapCmdInt.h"
 #include "core/attemptList.h"
+#include "core/subCommand.h"
 #include "core/valueLimits.h"
 
 #include <climits>
@@ -181,7 +182,7 @@ BoundCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr,
 	    MorvaneMapRecord(mapObjPtr), keyPtr, &node) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, MapPairOrEmpty(node));
+    MapSetPairResult(interp, node);
     return TCL_OK;
 }
 
@@ -208,7 +209,7 @@ NeighbourCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, Tcl_Obj *keyPtr,
 	    &node) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, MapPairOrEmpty(node));
+    MapSetPairResult(interp, node);
     return TCL_OK;
 }
 
@@ -223,6 +224,48 @@ PrevCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const objv[])
 {
     return NeighbourCmd(interp, mapObjPtr, objv[3], false);
 }
+
+/*
+ * The keys and values a range visits, at most limit pairs (no bound when
+ * negative). Most ranges are short: their elements gather on the stack.
+ */
+class RangeList {
+public:
+    explicit RangeList(Tcl_WideInt limit) : limit_(limit) {}
+    RangeList(const RangeList &) = delete;
+    RangeList &operator=(const RangeList &) = delete;
+
+    static bool Visit(void *clientData, Morvane_MapNode *node)
+    {
+	RangeList *rangePtr = static_cast<RangeList *>(clientData);
+	if (rangePtr->limit_ == 0) {
+	    return false;
+	}
+	if (rangePtr->count == kFew && rangePtr->many_.empty()) {
+	    rangePtr->many_.assign(rangePtr->few_, rangePtr->few_ + kFew);
+	}
+	if (rangePtr->many_.empty()) {
+	    rangePtr->few_[rangePtr->count] = node->key;
+	    rangePtr->few_[rangePtr->count + 1] = node->value;
+	} else {
+	    rangePtr->many_.push_back(node->key);
+	    rangePtr->many_.push_back(node->value);
+	}
+	rangePtr->count += 2;
+	return --rangePtr->limit_ != 0;
+    }
+
+    bool Short() const { return many_.empty(); }
+    Tcl_Obj **Elements() { return Short() ? few_ : many_.data(); }
+
+    size_t count = 0;
+
+private:
+    static constexpr size_t kFew = 128;
+    Tcl_WideInt limit_;
+    Tcl_Obj *few_[kFew];
+    std::vector<Tcl_Obj *> many_;
+};
 
 /*
  * range <map object> <from> <to> ?-decreasing? ?-limit <count>?: the flat
@@ -266,37 +309,18 @@ RangeCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int objc,
 	    return TCL_ERROR;
 	}
     }
-    Morvane_MapNode *first, *last;
+    RangeList range(limit);
     if (MapKeyRange(interp, MorvaneMapRecord(mapObjPtr), objv[3], objv[4],
-	    &first, &last) != TCL_OK) {
+	    decreasing, RangeList::Visit, &range) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (decreasing) {
-	std::swap(first, last);
+    Tcl_Size count = static_cast<Tcl_Size>(range.count);
+    Tcl_Obj **elements = range.Elements();
+    if (range.Short()) {
+	MapSetShortListResult(interp, count, elements);
+	return TCL_OK;
     }
-    /* Most ranges are short: their elements gather on the stack. */
-    Tcl_Obj *few[128];
-    std::vector<Tcl_Obj *> many;
-    Tcl_Obj **elements = few;
-    size_t count = 0, room = sizeof(few) / sizeof(few[0]);
-    for (Morvane_MapNode *node = first; node && limit != 0; limit--) {
-	if (count == room) {
-	    if (elements == few) {
-		many.assign(few, few + count);
-	    }
-	    many.resize(2 * room);
-	    elements = many.data();
-	    room = many.size();
-	}
-	elements[count++] = node->key;
-	elements[count++] = node->value;
-	if (node == last) {
-	    break;
-	}
-	node = decreasing ? MapPredecessor(node) : MapSuccessor(node);
-    }
-    Tcl_Obj *listPtr = morvane::AttemptNewList(interp,
-	    static_cast<Tcl_Size>(count), elements);
+    Tcl_Obj *listPtr = morvane::AttemptNewList(interp, count, elements);
     if (listPtr == nullptr) {
 	return TCL_ERROR;
     }
@@ -346,16 +370,15 @@ int
 FirstCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
 {
     MapCursor cursor;
-    Tcl_SetObjResult(interp, MapPairOrEmpty(MapFirstNode(
-	    MorvaneMapRecord(mapObjPtr), &cursor)));
+    MapSetPairResult(interp, MapFirstNode(MorvaneMapRecord(mapObjPtr),
+	    &cursor));
     return TCL_OK;
 }
 
 int
 LastCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int, Tcl_Obj *const[])
 {
-    Tcl_SetObjResult(interp,
-	    MapPairOrEmpty(MapLastNode(MorvaneMapRecord(mapObjPtr))));
+    MapSetPairResult(interp, MapLastNode(MorvaneMapRecord(mapObjPtr)));
     return TCL_OK;
 }
 
@@ -470,8 +493,8 @@ GetSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr,
 	"names", "range", "remove", "set", nullptr
     };
     int index;
-    if (Tcl_GetIndexFromObjStruct(nullptr, wordPtr, subCommands,
-	    sizeof(MapSubCommand), "<sub command>", 0, &index) == TCL_OK) {
+    if (morvane::GetSubCommandIndex(nullptr, wordPtr, subCommands,
+	    "<sub command>", &index) == TCL_OK) {
 	*subPtr = &subCommands[index];
 	return TCL_OK;
     }
@@ -501,14 +524,30 @@ GetSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr,
 
 } // namespace
 
-Tcl_Obj *
-MapPairOrEmpty(const Morvane_MapNode *node)
+void
+MapSetShortListResult(Tcl_Interp *interp, Tcl_Size count,
+	Tcl_Obj *const elements[])
+{
+    /* Only an empty result as Tcl_ResetResult leaves it is reused: any
+     * other may be a word of the command. */
+    Tcl_Obj *resultPtr = Tcl_GetObjResult(interp);
+    if (Tcl_IsShared(resultPtr) || resultPtr->typePtr != nullptr
+	    || resultPtr->length != 0) {
+	Tcl_SetObjResult(interp, Tcl_NewListObj(count, elements));
+    } else {
+	Tcl_SetListObj(resultPtr, count, elements);
+    }
+}
+
+void
+MapSetPairResult(Tcl_Interp *interp, const Morvane_MapNode *node)
 {
     if (node == nullptr) {
-	return Tcl_NewObj();
+	Tcl_ResetResult(interp);
+	return;
     }
     Tcl_Obj *pair[2] = {node->key, node->value};
-    return Tcl_NewListObj(2, pair);
+    MapSetShortListResult(interp, 2, pair);
 }
 
 extern "C" int

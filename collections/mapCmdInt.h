@@ -17,8 +17,16 @@
 typedef int MapSubCommandProc(Tcl_Interp *interp, Tcl_Obj *mapObjPtr,
 	int objc, Tcl_Obj *const objv[]);
 
-/* The new list {key value} of the node; an empty value for no node. */
-Tcl_Obj *MapPairOrEmpty(const Morvane_MapNode *node);
+/*
+ * Leaves a short list of the elements as the result, made in the result
+ * value itself when nothing else holds it, as Tcl's own commands do, so
+ * that no value is made for it.
+ */
+void MapSetShortListResult(Tcl_Interp *interp, Tcl_Size count,
+	Tcl_Obj *const elements[]);
+
+/* Leaves the list {key value} of the node as the result; empty for none. */
+void MapSetPairResult(Tcl_Interp *interp, const Morvane_MapNode *node);
 
 /* The sub-commands that change an entry in place (mapUpdateCmd.cc). */
 MapSubCommandProc MapIncrCmd;

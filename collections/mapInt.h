@@ -202,18 +202,21 @@ Morvane_MapNode *MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr,
 Morvane_MapNode *MapSplit(Morvane_Map *mapPtr, Morvane_MapNode *node, int c);
 /*
  * Whether the key fits the map's order (TCL_ERROR with Tcl's message when
- * it does not). The node with the greatest key <= keyPtr (floor) or the least key >=
- * keyPtr (ceiling), null when there is none; and the first and last
- * nodes of the keys from .. to, both null when no key lies between them.
- * TCL_ERROR when a key does not fit the map's order.
+ * it does not). The node with the greatest key <= keyPtr (floor) or the
+ * least key >= keyPtr (ceiling), null when there is none; and a visit of
+ * the nodes of the keys from .. to in either direction, which stops where
+ * visitProc answers false. TCL_ERROR when a key does not fit the map's
+ * order.
  */
 int MapCheckKey(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr);
 int MapFloorNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	Morvane_MapNode **nodePtr);
 int MapCeilingNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	Morvane_MapNode **nodePtr);
+typedef bool MapVisitProc(void *clientData, Morvane_MapNode *node);
 int MapKeyRange(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
-	Tcl_Obj *toPtr, Morvane_MapNode **firstPtr, Morvane_MapNode **lastPtr);
+	Tcl_Obj *toPtr, bool decreasing, MapVisitProc *visitProc,
+	void *clientData);
 /*
  * The node with the least key strictly after keyPtr (after true) or the
  * greatest strictly before it, null when there is none; keyPtr need not be

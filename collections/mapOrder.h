@@ -5,7 +5,8 @@
  *	besides the library's string order that maps have by default. Each is
  *	a class with the shape of the tree's default comparison: made for one
  *	key, it checks that the key fits the order (Ready), compares it with
- *	node keys (Compare) and gives the word a new node keeps (Prefix). The
+ *	node keys (Compare), tells whether a comparison may run code
+ *	(RunsNoCode) and gives the word a new node keeps (Prefix). The
  *	numeric orders keep the key's number in that word, so that comparing
  *	with a node never reads the node's key object.
  */
@@ -30,6 +31,7 @@ public:
     }
 
     int Ready() const { return TCL_OK; }
+    bool RunsNoCode() const { return true; }
     uint64_t Prefix() const { return prefix_; }
 
     int Compare(const Morvane_MapNode *node, int *orderPtr) const
@@ -86,6 +88,7 @@ public:
     }
 
     int Ready() const { return TCL_OK; }
+    bool RunsNoCode() const { return true; }
     uint64_t Prefix() const { return 0; }
 
     int Compare(const Morvane_MapNode *node, int *orderPtr) const
@@ -166,6 +169,7 @@ private:
 class NumberOrder {
 public:
     int Ready() const { return ready_; }
+    bool RunsNoCode() const { return true; }
     uint64_t Prefix() const { return prefix_; }
 
     int Compare(const Morvane_MapNode *node, int *orderPtr) const

@@ -63,9 +63,15 @@ public:
 	    /* The choice may have turned the key into the value it names. */
 	    interfaceType_ = keyPtr->typePtr;
 	}
+	if (!byInterface_) {
+	    ReadKey();
+	}
     }
 
     int Ready() const { return TCL_OK; }
+
+    /* Whether no comparison can run code (no compare interface). */
+    bool RunsNoCode() const { return !byInterface_; }
 
     /* The prefix word a new node with the key keeps. */
     uint64_t Prefix()
@@ -75,27 +81,67 @@ public:
 	return MorvaneStringPrefix(bytes, length);
     }
 
+    /*
+     * A plain key (no interface chosen) is read once, when the order is
+     * made, so that a descent compares words and nothing else until they
+     * are equal.
+     */
     int Compare(const Morvane_MapNode *node, int *orderPtr)
     {
-	if (byInterface_ && node->key->typePtr == interfaceType_) {
-	    return Morvane_CompareObjs(interp_, keyPtr_, node->key, 0,
-		    orderPtr);
-	}
-	if (bytes_ == nullptr) {
-	    bytes_ = Tcl_GetStringFromObj(keyPtr_, &length_);
-	    prefix_ = MorvaneStringPrefix(bytes_, length_);
+	if (__builtin_expect(byInterface_, 0)) {
+	    return CompareByInterface(node, orderPtr);
 	}
 	if (prefix_ != node->keyPrefix) {
 	    *orderPtr = prefix_ < node->keyPrefix ? -1 : 1;
 	    return TCL_OK;
 	}
-	Tcl_Size nodeLength;
-	const char *nodeBytes = Tcl_GetStringFromObj(node->key, &nodeLength);
-	*orderPtr = MorvaneStringOrder(bytes_, length_, nodeBytes, nodeLength);
+	*orderPtr = CompareStrings(node);
 	return TCL_OK;
     }
 
 private:
+    void ReadKey()
+    {
+	bytes_ = Tcl_GetStringFromObj(keyPtr_, &length_);
+	prefix_ = MorvaneStringPrefix(bytes_, length_);
+    }
+
+    /*
+     * The order of the key and the node's, whose prefix words are equal:
+     * their first eight bytes (or all of the shorter) are then equal, so
+     * a key of eight bytes or fewer is decided by the lengths.
+     */
+    int CompareStrings(const Morvane_MapNode *node) const
+    {
+	Tcl_Obj *nodeKey = node->key;
+	Tcl_Size nodeLength;
+	const char *nodeBytes = nodeKey->bytes ? nodeKey->bytes
+		: Tcl_GetStringFromObj(nodeKey, &nodeLength);
+	nodeLength = nodeKey->length;
+	if (length_ <= 8 || nodeLength <= 8) {
+	    return length_ < nodeLength ? -1 : (length_ > nodeLength ? 1 : 0);
+	}
+	return MorvaneStringOrder(bytes_ + 8, length_ - 8, nodeBytes + 8,
+		nodeLength - 8);
+    }
+
+    /* Node keys of the interface's type compare through it, others as
+     * strings. */
+    [[gnu::noinline]] int CompareByInterface(const Morvane_MapNode *node,
+	    int *orderPtr)
+    {
+	if (node->key->typePtr == interfaceType_) {
+	    return Morvane_CompareObjs(interp_, keyPtr_, node->key, 0,
+		    orderPtr);
+	}
+	if (bytes_ == nullptr) {
+	    ReadKey();
+	}
+	*orderPtr = prefix_ != node->keyPrefix
+		? (prefix_ < node->keyPrefix ? -1 : 1) : CompareStrings(node);
+	return TCL_OK;
+    }
+
     Tcl_Interp *interp_;
     Tcl_Obj *keyPtr_;
     bool byInterface_ = false;
@@ -470,31 +516,44 @@ MapNeighbourNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 /*
  * MapKeyRange --
  *
- *	The first and last nodes of the keys from .. to: the ceiling of from
- *	and the floor of to, unless the floor of to lies before from (no key
- *	between them, or from after to), when both are null. Walking from
- *	the first to the last with MapSuccessor visits the range.
+ *	Visits the nodes of the keys from .. to, the least first (with
+ *	decreasing, the greatest first), until visitProc answers false: one
+ *	descent to the first (the ceiling of from, or the floor of to), then
+ *	a walk along the tree that compares each key with the other bound,
+ *	so that a short range costs one descent. Both keys are checked
+ *	against the order before anything is visited.
  */
 int
 MapKeyRange(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *fromPtr,
-	Tcl_Obj *toPtr, Morvane_MapNode **firstPtr, Morvane_MapNode **lastPtr)
+	Tcl_Obj *toPtr, bool decreasing, MapVisitProc *visitProc,
+	void *clientData)
 {
     return WithKeyOrder(mapPtr, [&](auto tag) {
-	typename decltype(tag)::Type from(interp, fromPtr);
-	Morvane_MapNode *first, *last;
-	if (BoundNodeIn(from, mapPtr, false, &first) != TCL_OK
-		|| BoundNode(interp, mapPtr, toPtr, true, &last) != TCL_OK) {
+	using Order = typename decltype(tag)::Type;
+	Order from(interp, fromPtr);
+	if (from.Ready() != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	int c = 0;
-	if (last && from.Compare(last, &c) != TCL_OK) {
+	Order to(interp, toPtr);
+	if (to.Ready() != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (first == nullptr || last == nullptr || c > 0) {
-	    first = last = nullptr;
+	Order &end = decreasing ? from : to;
+	Morvane_MapNode *node;
+	if (BoundNodeIn(decreasing ? to : from, mapPtr, decreasing, &node)
+		!= TCL_OK) {
+	    return TCL_ERROR;
 	}
-	*firstPtr = first;
-	*lastPtr = last;
+	while (node) {
+	    int c;
+	    if (end.Compare(node, &c) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    if ((decreasing ? c > 0 : c < 0) || !visitProc(clientData, node)) {
+		break;
+	    }
+	    node = decreasing ? MapPredecessor(node) : MapSuccessor(node);
+	}
 	return TCL_OK;
     });
 }
@@ -513,16 +572,79 @@ MapLastNode(Morvane_Map *mapPtr)
 namespace {
 
 /*
+ * Where the splitting descent of an insertion begins: the root, or, when
+ * a lookup found that the nodes above have fewer than two red children
+ * each, the first node of the path that has two (so that descending to it
+ * would split nothing), or the empty position at the end of the path
+ * (node null under parent, on the side of c).
+ */
+struct InsertStart {
+    Morvane_MapNode *node;
+    Morvane_MapNode *parent;
+    int c;
+};
+
+/*
+ * The lookup of MapFindOrInsertNode: the node with the key, or null with
+ * where the insertion may begin. An order that may run code in its
+ * comparisons (a compare interface) starts the insertion at the root, as
+ * that code may have changed the tree.
+ */
+template <typename Order>
+[[gnu::always_inline]] inline int
+FindForInsertIn(Order &order, Morvane_Map *mapPtr, Morvane_MapNode **nodePtr,
+	InsertStart *startPtr)
+{
+    if (order.Ready() != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Morvane_MapNode *parent = nullptr;
+    int c = 0;
+    Morvane_MapNode *node = mapPtr->root;
+    while (node) {
+	if (order.Compare(node, &c) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (c == 0) {
+	    *nodePtr = node;
+	    return TCL_OK;
+	}
+	parent = node;
+	node = c < 0 ? node->left : node->right;
+    }
+    *nodePtr = nullptr;
+    if (!order.RunsNoCode()) {
+	*startPtr = {mapPtr->root, nullptr, 0};
+	return TCL_OK;
+    }
+    /* The topmost node of the path with two red children, found on the
+     * way back up, so that a lookup of a present key pays nothing. */
+    Morvane_MapNode *split = nullptr;
+    for (Morvane_MapNode *above = parent; above; above = above->parent) {
+	if (IsRed(above->left) && IsRed(above->right)) {
+	    split = above;
+	}
+    }
+    if (split) {
+	*startPtr = {split, split->parent, 0};
+    } else {
+	*startPtr = {nullptr, parent, c};
+    }
+    return TCL_OK;
+}
+
+/*
  * MapFindOrInsertNode's descent for a key that is not in the tree (or
  * was added meanwhile by the comparisons' own code: then it is found).
  */
 template <typename Order>
 [[gnu::always_inline]] inline Morvane_MapNode *
-InsertNodeIn(Order &order, Morvane_Map *mapPtr, Tcl_Obj *keyPtr, int *newPtr)
+InsertNodeIn(Order &order, Morvane_Map *mapPtr, Tcl_Obj *keyPtr, int *newPtr,
+	const InsertStart &start)
 {
-    Morvane_MapNode *parent = nullptr;
-    int c = 0;
-    Morvane_MapNode *node = mapPtr->root;
+    Morvane_MapNode *parent = start.parent;
+    int c = start.c;
+    Morvane_MapNode *node = start.node;
 
     while (node) {
 	parent = node;
@@ -581,18 +703,18 @@ Morvane_MapNode *
 MapFindOrInsertNode(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Obj *keyPtr,
 	int *newPtr)
 {
-    Morvane_MapNode *node;
-    if (FindNode(interp, mapPtr, keyPtr, &node) != TCL_OK) {
-	return nullptr;
-    }
-    if (node) {
-	*newPtr = 0;
-	return node;
-    }
-
-    return WithKeyOrder(mapPtr, [&](auto tag) {
+    return WithKeyOrder(mapPtr, [&](auto tag) -> Morvane_MapNode * {
 	typename decltype(tag)::Type order(interp, keyPtr);
-	return InsertNodeIn(order, mapPtr, keyPtr, newPtr);
+	Morvane_MapNode *node;
+	InsertStart start;
+	if (FindForInsertIn(order, mapPtr, &node, &start) != TCL_OK) {
+	    return nullptr;
+	}
+	if (node) {
+	    *newPtr = 0;
+	    return node;
+	}
+	return InsertNodeIn(order, mapPtr, keyPtr, newPtr, start);
     });
 }
 

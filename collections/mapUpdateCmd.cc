@@ -60,7 +60,7 @@ PopCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, bool first)
     Morvane_MapNode *node = first ? MapFirstNode(mapPtr, &cursor)
 	    : MapLastNode(mapPtr);
     /* The pair holds the key and value before the node lets them go. */
-    Tcl_SetObjResult(interp, MapPairOrEmpty(node));
+    MapSetPairResult(interp, node);
     if (node) {
 	MapRemoveNode(interp, mapPtr, node);
     }
@@ -69,15 +69,39 @@ PopCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, bool first)
 
 } // namespace
 
+/*
+ * As dict incr does, a present key is looked up once and a count that only
+ * the map holds is changed in place.
+ */
 int
 MapIncrCmd(Tcl_Interp *interp, Tcl_Obj *mapObjPtr, int objc,
 	Tcl_Obj *const objv[])
 {
-    morvane::ObjRef one(objc == 5 ? nullptr : Tcl_NewIntObj(1));
-    Tcl_Obj *incrPtr = objc == 5 ? objv[4] : one.Get();
-    return UpdateEntry(interp, mapObjPtr, objv[3], [&](Tcl_Obj *valuePtr) {
-	return morvane::IntegerSum(interp, valuePtr, incrPtr);
-    });
+    Morvane_Map *mapPtr = MorvaneMapRecord(mapObjPtr);
+    Morvane_MapNode *node;
+    if (!MorvaneMapWritable(interp, mapPtr)
+	    || MapFindNodeChecked(interp, mapPtr, objv[3], &node) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *valuePtr = node ? node->value : nullptr;
+    Tcl_Obj *countPtr = morvane::IncrementedCount(interp, valuePtr,
+	    objc == 5 ? objv[4] : nullptr);
+    if (countPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    if (node == nullptr) {
+	morvane::ObjRef count(countPtr);
+	if (Morvane_MapObjSet(interp, mapObjPtr, objv[3], countPtr)
+		!= TCL_OK) {
+	    return TCL_ERROR;
+	}
+    } else if (countPtr != valuePtr) {
+	Tcl_IncrRefCount(countPtr);
+	Tcl_DecrRefCount(valuePtr);
+	node->value = countPtr;
+    }
+    Tcl_SetObjResult(interp, countPtr);
+    return TCL_OK;
 }
 
 int

@@ -15,6 +15,7 @@
 #include "core/tclCompat.h"
 
 #include <cstdint>
+#include <cstring>
 
 /* Returns -1, 0 or 1 as a is before, equal to or after b. */
 inline int
@@ -43,12 +44,17 @@ MorvaneStringOrder(const char *a, Tcl_Size lengthA, const char *b,
 inline uint64_t
 MorvaneStringPrefix(const char *bytes, Tcl_Size length)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (length >= 8) {
+	uint64_t word;
+	std::memcpy(&word, bytes, sizeof word);
+	return __builtin_bswap64(word) ^ UINT64_C(0x8080808080808080);
+    }
+#endif
     uint64_t word = 0;
-    for (int i = 0; i < 8; i++) {
-	word <<= 8;
-	if (i < length) {
-	    word |= static_cast<unsigned char>(bytes[i]) ^ 0x80u;
-	}
+    for (int i = 0; i < 8 && i < length; i++) {
+	word |= uint64_t(static_cast<unsigned char>(bytes[i]) ^ 0x80u)
+		<< (56 - 8 * i);
     }
     return word;
 }

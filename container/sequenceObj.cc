@@ -98,12 +98,18 @@ SeriesWidth(const Morvane_Sequence *sequencePtr)
  * every element in its widest form, each followed by a separator.
  */
 uint64_t
-StringBlockSize(const Morvane_Sequence *sequencePtr)
+BlockSizeForWidth(const Morvane_Sequence *sequencePtr, uint64_t width)
 {
     uint64_t count = static_cast<uint64_t>(sequencePtr->count);
     if (count == 0) {
 	return 1;
     }
+    return SaturatedProduct(count, width + 1);
+}
+
+uint64_t
+StringBlockSize(const Morvane_Sequence *sequencePtr)
+{
     uint64_t width;
     if (sequencePtr->kind == SEQUENCE_REPEAT) {
 	Tcl_Size length;
@@ -114,7 +120,7 @@ StringBlockSize(const Morvane_Sequence *sequencePtr)
     } else {
 	width = static_cast<uint64_t>(SeriesWidth(sequencePtr));
     }
-    return SaturatedProduct(count, width + 1);
+    return BlockSizeForWidth(sequencePtr, width);
 }
 
 /*
@@ -139,9 +145,10 @@ RepeatString(Tcl_Obj *objPtr, const Morvane_Sequence *sequencePtr)
     Tcl_Size length;
     int flags = 0;
     const char *string = Tcl_GetStringFromObj(sequencePtr->value, &length);
-    Tcl_ScanCountedElement(string, length, &flags);
+    uint64_t width = static_cast<uint64_t>(Tcl_ScanCountedElement(string,
+	    length, &flags));
     uint64_t count = static_cast<uint64_t>(sequencePtr->count);
-    char *bytes = AllocString(StringBlockSize(sequencePtr));
+    char *bytes = AllocString(BlockSizeForWidth(sequencePtr, width));
     Tcl_Size elementLength = Tcl_ConvertCountedElement(string, length, bytes,
 	    flags);
     char *p = bytes + elementLength;

@@ -38,7 +38,7 @@ constexpr auto GetVector = MorvaneGetVector;
  * Most calls have no options; this spares them the option parser, which
  * decides every other case.
  */
-bool
+inline bool
 PlainlyNoOption(Tcl_Obj *objPtr)
 {
     static const Tcl_ObjType *intTypePtr = morvane::IntObjType();
@@ -233,6 +233,12 @@ VectorAndOptions(const Call &call, Tcl_Obj **vectorObjPtr, Tcl_Size *argsPtr,
 int
 VectorAppend(const Call &call)
 {
+    if (call.objc == 4 && MorvaneIsVector(call.objv[2])
+	    && PlainlyNoOption(call.objv[3])) {
+	/* One value and no option: most calls, without the parser. */
+	return Morvane_VectorObjAppend(call.interp, call.objv[2], 1,
+		call.objv + 3);
+    }
     Tcl_Obj *vectorObj;
     Tcl_Size args;
     int flags;

@@ -74,9 +74,9 @@ MorvaneGetVector(Tcl_Interp *interp, Tcl_Obj *objPtr)
 }
 
 /*
- * Gives the vector a slot array of its own when a list (a loop's, or one
- * made by MorvaneVectorShare) shares it; every change goes through here
- * first.
+ * Gives the vector a slot array of its own when another holder shares it
+ * (a list made by MorvaneVectorShare, or a copy of the vector value);
+ * every change goes through here first.
  */
 void MorvaneUnshareVector(Morvane_Vector *vectorPtr);
 
@@ -119,6 +119,20 @@ bool MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr);
  */
 Tcl_Obj *MorvaneAttemptVectorObj(Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
+
+/*
+ * The list procedures of the type (vectorAbstractList.cc), with which
+ * Tcl 9 reads a vector as an abstract list; no changing one.
+ */
+Tcl_Size MorvaneVectorListLength(Tcl_Obj *objPtr);
+int MorvaneVectorListIndex(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Tcl_Size index, Tcl_Obj **elementPtr);
+int MorvaneVectorListSlice(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Tcl_Size from, Tcl_Size to, Tcl_Obj **resultPtr);
+int MorvaneVectorListReverse(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Tcl_Obj **resultPtr);
+int MorvaneVectorListElements(Tcl_Interp *interp, Tcl_Obj *objPtr,
+	Tcl_Size *objcPtr, Tcl_Obj ***objvPtr);
 
 /* Drops one hold on the record, freeing it with the last. */
 void MorvaneReleaseVector(Morvane_Vector *vectorPtr);

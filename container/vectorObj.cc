@@ -42,10 +42,11 @@ VectorTypeName()
  * The slot array lies in a block laid out as Tcl's list record, its
  * elements after the header, so that a loop can walk the elements as a
  * Tcl list that shares the block instead of copying it (MorvaneVectorShare).
- * While the block is shared the vector changes nothing in it: a change
- * first gives the vector a block of its own (MorvaneUnshareVector). The
- * block comes from Tcl's allocator, since Tcl frees it when a list that
- * shares it is the last to go.
+ * Copies of a vector value share it too. While the block is shared no
+ * holder changes anything in it: a change first gives the vector a block
+ * of its own (MorvaneUnshareVector). The block comes from Tcl's
+ * allocator, since Tcl frees it when a list that shares it is the last to
+ * go; the last holder releases the elements.
  */
 constexpr size_t kListHeader = morvane::kListBlockHeader;
 
@@ -111,7 +112,7 @@ FirstSlot(const Morvane_Vector *vectorPtr)
 	    : nullptr;
 }
 
-/* Whether a list shares the vector's block. */
+/* Whether a list or a copy shares the vector's block. */
 inline bool
 Shared(const Morvane_Vector *vectorPtr)
 {
@@ -359,7 +360,7 @@ ReserveLeft(Tcl_Interp *interp, Morvane_Vector *vectorPtr, Tcl_Size n,
     return true;
 }
 
-/* Frees a block that no list shares (its slots hold no references). */
+/* Frees a block that nothing else shares (its slots hold no references). */
 inline void
 FreeSlots(Tcl_Obj **slots)
 {
@@ -369,7 +370,7 @@ FreeSlots(Tcl_Obj **slots)
 }
 
 /*
- * Gives the vector a slot array of its own when a list shares it (see
+ * Gives the vector a slot array of its own when another holder shares it (see
  * MorvaneUnshareVector); false, with the message and nothing changed,
  * when there is no memory for it.
  */
@@ -468,7 +469,7 @@ Splice(Tcl_Interp *interp, Morvane_Vector *vectorPtr, Tcl_Size at,
 
 /*
  * Frees the record: its name goes first, then its elements, unless a list
- * shares them: that list has them now.
+ * or a copy shares them: that holder has them now.
  */
 void
 FreeVector(Morvane_Vector *vectorPtr)
@@ -496,15 +497,25 @@ FreeVectorInternalRep(Tcl_Obj *objPtr)
     MorvaneReleaseVector(vectorPtr);
 }
 
-/* A copy is an independent vector with the same elements. */
+/*
+ * A copy is an independent vector with the same elements. It shares the
+ * slot array, which neither changes while both hold it (the first change
+ * gives the one changed an array of its own), so that a copy costs what a
+ * list's copy costs: Tcl copies a value it reads as a list while a script
+ * may run, and goes on reading the copy's elements.
+ */
 void
 DupVectorInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *copyPtr)
 {
     Morvane_Vector *srcVectorPtr = MorvaneVectorOf(srcPtr);
-    Morvane_Vector *vectorPtr = NewVector(srcVectorPtr->length);
-    StoreValues(vectorPtr->elements, srcVectorPtr->length,
-	    srcVectorPtr->elements);
-    vectorPtr->length = srcVectorPtr->length;
+    Morvane_Vector *vectorPtr = NewVectorOn(nullptr, 0);
+    if (srcVectorPtr->length > 0) {
+	BlockOf(FirstSlot(srcVectorPtr))->refCount++;
+	vectorPtr->elements = srcVectorPtr->elements;
+	vectorPtr->front = srcVectorPtr->front;
+	vectorPtr->capacity = srcVectorPtr->capacity;
+	vectorPtr->length = srcVectorPtr->length;
+    }
     Tcl_InvalidateStringRep(copyPtr);
     copyPtr->internalRep.twoPtrValue.ptr1 = vectorPtr;
     copyPtr->internalRep.twoPtrValue.ptr2 = nullptr;
@@ -559,7 +570,9 @@ Morvane_ObjType morvaneVectorObjType = {
 	DupVectorInternalRep,	/* A new record with the same elements. */
 	UpdateStringOfVector,	/* The registered name. */
 	SetVectorFromAny,	/* Refuses: names convert through the registry. */
-	TCL_OBJTYPE_V0
+	TCL_OBJTYPE_V2(MorvaneVectorListLength, MorvaneVectorListIndex,
+		MorvaneVectorListSlice, MorvaneVectorListReverse,
+		MorvaneVectorListElements, nullptr, nullptr, nullptr)
     },
     MORVANE_OBJTYPE_MAGIC,
     1,
@@ -588,7 +601,11 @@ MorvaneVectorShare(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr)
 	return listPtr;
     }
     /* A list's elements start at its block's first slot. Once shared the
-     * block changes no more, so it has no front room while a list holds it. */
+     * block changes no more, so it has no front room while a list holds it;
+     * a block that a copy of the vector holds with front room is copied. */
+    if (vectorPtr->front > 0) {
+	MorvaneUnshareVector(vectorPtr);
+    }
     SlideToFirstSlot(vectorPtr);
     morvane::ListBlockRec *blockPtr = BlockOf(vectorPtr->elements);
     morvane::SetBlockCount(blockPtr, vectorPtr->length);
@@ -779,6 +796,13 @@ Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
 	return TCL_ERROR;
     }
     if (objc <= 0) {
+	return TCL_OK;
+    }
+    if (objc == 1 && objv && vectorPtr->length < vectorPtr->capacity
+	    && !Shared(vectorPtr)) {
+	/* The common case: a free slot at the end, nothing moves. */
+	StoreValues(vectorPtr->elements + vectorPtr->length, 1, objv);
+	vectorPtr->length++;
 	return TCL_OK;
     }
     if (!CheckRoom(interp, objc, vectorPtr->length)

@@ -67,6 +67,32 @@ IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
 }
 
 Tcl_Obj *
+IncrementedCount(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
+{
+    Tcl_ResetResult(interp);
+    Tcl_WideInt increment = 1, count = 0, sum;
+    if ((incrPtr == nullptr
+		|| Tcl_GetWideIntFromObj(nullptr, incrPtr, &increment) == TCL_OK)
+	    && (valuePtr == nullptr
+		|| Tcl_GetWideIntFromObj(nullptr, valuePtr, &count) == TCL_OK)
+	    && !__builtin_add_overflow(count, increment, &sum)) {
+	if (valuePtr == nullptr || Tcl_IsShared(valuePtr)) {
+	    return Tcl_NewWideIntObj(sum);
+	}
+	Tcl_SetWideIntObj(valuePtr, sum);
+	return valuePtr;
+    }
+    if (incrPtr != nullptr) {
+	return IntegerSum(interp, valuePtr, incrPtr);
+    }
+    Tcl_Obj *onePtr = Tcl_NewIntObj(1);
+    Tcl_IncrRefCount(onePtr);
+    Tcl_Obj *sumPtr = IntegerSum(interp, valuePtr, onePtr);
+    Tcl_DecrRefCount(onePtr);
+    return sumPtr;
+}
+
+Tcl_Obj *
 AppendedValue(Tcl_Obj *valuePtr, int objc, Tcl_Obj *const objv[])
 {
     Tcl_Obj *resultPtr = ChangeableValue(valuePtr);

@@ -25,6 +25,18 @@ namespace morvane {
 Tcl_Obj *IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr);
 
 /*
+ * The stored count (valuePtr; null when absent, counting as 0) plus the
+ * increment (1 when incrPtr is null), as dict incr makes it: a count that
+ * only its container holds (reference count 1) is changed in place and
+ * returned itself, and the default increment makes no value. Any other
+ * count gives a new value (reference count 0) as IntegerSum does, or null
+ * with Tcl's integer message. The interpreter's result is let go of
+ * first, since it may be the count itself.
+ */
+Tcl_Obj *IncrementedCount(Tcl_Interp *interp, Tcl_Obj *valuePtr,
+	Tcl_Obj *incrPtr);
+
+/*
  * The value (empty when absent) with the strings appended. A value that
  * only its container holds (reference count 1) grows in place, so that
  * appending in a loop is not quadratic; any other is copied first, an

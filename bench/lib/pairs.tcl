@@ -188,6 +188,33 @@ bench::pair vector.search.sorted -title "find one element (lsearch -sorted)" \
     -lib {morvane::vector search $v -sorted -integer $k} \
     -core {lsearch -sorted -integer $l $k}
 
+# Tcl 9 reads a vector as an abstract list: Tcl's own list commands on
+# the vector beside the same commands on a list of its elements (8.6 reads
+# the vector's name: no rows there).
+if {[package vsatisfies [info patchlevel] 9]} {
+    set bench::vectorListSetup {
+	set l [bench::iota $n]
+	set v [morvane::vector create -contents $l]
+    }
+    bench::pair vector.list.llength -title "llength of a vector (Tcl 9)" \
+	-requires Morvane::Vector -sizes 1 \
+	-vars {l v} -setup $bench::vectorListSetup \
+	-lib {llength $v} \
+	-core {llength $l}
+    bench::pair vector.list.lindex -title "lindex of a vector (Tcl 9)" \
+	-requires Morvane::Vector -sizes 1 \
+	-vars {l v} -setup $bench::vectorListSetup \
+	-keys {bench::randomInts $__count $n} \
+	-lib {lindex $v $k} \
+	-core {lindex $l $k}
+    bench::pair vector.list.foreach -title "foreach over a vector (Tcl 9)" \
+	-requires Morvane::Vector -sizes 1 \
+	-vars {l v} -setup $bench::vectorListSetup \
+	-per {return $n} \
+	-lib {foreach e $v {}} \
+	-core {foreach e $l {}}
+}
+
 # --- Sequences -------------------------------------------------------------
 
 bench::pair sequence.loop -title "count 0 ... n-1" \
