@@ -69,7 +69,9 @@ IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
 Tcl_Obj *
 IncrementedCount(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
 {
-    Tcl_ResetResult(interp);
+    if (valuePtr != nullptr && Tcl_GetObjResult(interp) == valuePtr) {
+	Tcl_ResetResult(interp);
+    }
     Tcl_WideInt increment = 1, count = 0, sum;
     if ((incrPtr == nullptr
 		|| Tcl_GetWideIntFromObj(nullptr, incrPtr, &increment) == TCL_OK)
