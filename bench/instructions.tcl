@@ -37,6 +37,10 @@ set cases {
 	{set l [lreplace $l[set l {}] 0 0]; lappend l $x}}
     vector.remove.end {{morvane::vector remove $v end; morvane::vector append $v $x}
 	{set l [lreplace $l[set l {}] end end]; lappend l $x}}
+    vector.pop {{morvane::vector pop $v; morvane::vector append $v $x}
+	{lindex $l end; set l [lreplace $l[set l {}] end end]; lappend l $x}}
+    vector.shift {{morvane::vector shift $v; morvane::vector append $v $x}
+	{lindex $l 0; set l [lreplace $l[set l {}] 0 0]; lappend l $x}}
     hash.incr {{morvane::hash incr $h $w} {dict incr d $w}}
     hash.getx {{morvane::getx $h $w} {dict get $d $w}}
     hash.setx {{morvane::setx $h $w $x} {dict set d $w $x}}

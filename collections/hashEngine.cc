@@ -158,30 +158,67 @@ OneWordCreate(Morvane_HashTable *tablePtr, const char *key, int *newPtr)
 
 /* --- Object keys ----------------------------------------------------- */
 
+/*
+ * An entry of an object key keeps the key's hash after the key, where the
+ * entry's block has room (the allocator's size class is the same): a
+ * chain is walked without reading the other keys, and a table grows
+ * without hashing its keys again.
+ */
+constexpr size_t kObjKeyBytes = sizeof(Tcl_Obj *) + sizeof(unsigned int);
+
+inline unsigned int &
+ObjKeyHash(Morvane_HashEntry *hPtr)
+{
+    return *reinterpret_cast<unsigned int *>(
+	    reinterpret_cast<char *>(hPtr) + kEntryHeader + sizeof(Tcl_Obj *));
+}
+
+inline unsigned int
+ObjKeyHash(const Morvane_HashEntry *hPtr)
+{
+    return ObjKeyHash(const_cast<Morvane_HashEntry *>(hPtr));
+}
+
+/* The string of a value, read in place when it has one. */
+inline const char *
+StringOf(Tcl_Obj *objPtr, Tcl_Size *lengthPtr)
+{
+    if (objPtr->bytes) {
+	*lengthPtr = objPtr->length;
+	return objPtr->bytes;
+    }
+    return Tcl_GetStringFromObj(objPtr, lengthPtr);
+}
+
 inline bool
 SameObjKey(Tcl_Obj *keyPtr, const char *bytes, Tcl_Size length,
-	Tcl_Obj *otherPtr)
+	unsigned int hash, const Morvane_HashEntry *hPtr)
 {
+    Tcl_Obj *otherPtr = hPtr->key.objPtr;
     if (keyPtr == otherPtr) {
 	return true;
     }
+    if (hash != ObjKeyHash(hPtr)) {
+	return false;
+    }
     Tcl_Size otherLength;
-    const char *otherBytes = Tcl_GetStringFromObj(otherPtr, &otherLength);
+    const char *otherBytes = StringOf(otherPtr, &otherLength);
     return length == otherLength
 	    && std::memcmp(bytes, otherBytes, static_cast<size_t>(length)) == 0;
 }
 
-Morvane_HashEntry *
-ObjFind(Morvane_HashTable *tablePtr, const char *key)
+/* The entry of the key in its chain, or NULL; *hashPtr its hash. */
+inline Morvane_HashEntry *
+ObjLookUp(Morvane_HashTable *tablePtr, Tcl_Obj *keyPtr, unsigned int *hashPtr)
 {
-    Tcl_Obj *keyPtr = reinterpret_cast<Tcl_Obj *>(const_cast<char *>(key));
     Tcl_Size length;
-    const char *bytes = Tcl_GetStringFromObj(keyPtr, &length);
-    int index = static_cast<int>(HashBytes(bytes, static_cast<size_t>(length)))
-	    & tablePtr->mask;
-    for (Morvane_HashEntry *hPtr = tablePtr->buckets[index]; hPtr;
+    const char *bytes = StringOf(keyPtr, &length);
+    unsigned int hash = HashBytes(bytes, static_cast<size_t>(length));
+    *hashPtr = hash;
+    for (Morvane_HashEntry *hPtr =
+	    tablePtr->buckets[static_cast<int>(hash) & tablePtr->mask]; hPtr;
 	    hPtr = hPtr->nextPtr) {
-	if (SameObjKey(keyPtr, bytes, length, hPtr->key.objPtr)) {
+	if (SameObjKey(keyPtr, bytes, length, hash, hPtr)) {
 	    return hPtr;
 	}
     }
@@ -189,25 +226,28 @@ ObjFind(Morvane_HashTable *tablePtr, const char *key)
 }
 
 Morvane_HashEntry *
+ObjFind(Morvane_HashTable *tablePtr, const char *key)
+{
+    unsigned int hash;
+    return ObjLookUp(tablePtr,
+	    reinterpret_cast<Tcl_Obj *>(const_cast<char *>(key)), &hash);
+}
+
+Morvane_HashEntry *
 ObjCreate(Morvane_HashTable *tablePtr, const char *key, int *newPtr)
 {
     Tcl_Obj *keyPtr = reinterpret_cast<Tcl_Obj *>(const_cast<char *>(key));
-    Tcl_Size length;
-    const char *bytes = Tcl_GetStringFromObj(keyPtr, &length);
-    int index = static_cast<int>(HashBytes(bytes, static_cast<size_t>(length)))
-	    & tablePtr->mask;
-    for (Morvane_HashEntry *hPtr = tablePtr->buckets[index]; hPtr;
-	    hPtr = hPtr->nextPtr) {
-	if (SameObjKey(keyPtr, bytes, length, hPtr->key.objPtr)) {
-	    *newPtr = 0;
-	    return hPtr;
-	}
+    unsigned int hash;
+    if (Morvane_HashEntry *hPtr = ObjLookUp(tablePtr, keyPtr, &hash)) {
+	*newPtr = 0;
+	return hPtr;
     }
     *newPtr = 1;
-    Morvane_HashEntry *hPtr = AllocEntry(sizeof(Tcl_Obj *));
+    Morvane_HashEntry *hPtr = AllocEntry(kObjKeyBytes);
     hPtr->key.objPtr = keyPtr;
+    ObjKeyHash(hPtr) = hash;
     Tcl_IncrRefCount(keyPtr);
-    return LinkEntry(tablePtr, hPtr, index);
+    return LinkEntry(tablePtr, hPtr, static_cast<int>(hash) & tablePtr->mask);
 }
 
 /* --- Array keys (keyType words) --------------------------------------- */
@@ -274,12 +314,8 @@ EntryIndex(const Morvane_HashTable *tablePtr, const Morvane_HashEntry *hPtr)
     case MORVANE_ONE_WORD_KEYS:
 	return WordIndex(tablePtr, static_cast<unsigned int>(
 		reinterpret_cast<uintptr_t>(hPtr->key.oneWordValue)));
-    case MORVANE_OBJ_KEYS: {
-	Tcl_Size length;
-	const char *bytes = Tcl_GetStringFromObj(hPtr->key.objPtr, &length);
-	return static_cast<int>(HashBytes(bytes, static_cast<size_t>(length)))
-		& tablePtr->mask;
-    }
+    case MORVANE_OBJ_KEYS:
+	return static_cast<int>(ObjKeyHash(hPtr)) & tablePtr->mask;
     default:
 	return WordIndex(tablePtr,
 		SumWords(hPtr->key.words, tablePtr->keyType));

@@ -519,12 +519,11 @@ VectorClear(const Call &call)
 int
 TakeElement(const Call &call, bool last, const char *verb)
 {
-    Tcl_Size length;
-    if (!VectorOnly(call) || Morvane_VectorObjLength(call.interp,
-	    call.objv[2], &length) != TCL_OK) {
+    if (!VectorOnly(call)) {
 	return TCL_ERROR;
     }
-    if (length == 0) {
+    Morvane_Vector *vectorPtr = MorvaneVectorOf(call.objv[2]);
+    if (vectorPtr->length == 0) {
 	Tcl_SetObjResult(call.interp, Tcl_ObjPrintf(
 		"cannot %s an empty vector \"%s\"", verb,
 		Tcl_GetString(call.objv[2])));
@@ -532,14 +531,13 @@ TakeElement(const Call &call, bool last, const char *verb)
 		(char *) nullptr);
 	return TCL_ERROR;
     }
-    Tcl_Size at = last ? length - 1 : 0;
-    morvane::ObjRef element(
-	    Morvane_VectorObjIndex(call.interp, call.objv[2], at));
-    if (Morvane_VectorObjReplace(call.interp, call.objv[2], at, 1, 0,
-	    nullptr) != TCL_OK) {
+    Tcl_Obj *elementPtr = MorvaneVectorTake(call.interp, vectorPtr, last);
+    if (elementPtr == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(call.interp, element.Get());
+    /* The vector is whole: letting go of the old result may run code. */
+    Tcl_SetObjResult(call.interp, elementPtr);
+    Tcl_DecrRefCount(elementPtr);
     return TCL_OK;
 }
 

@@ -121,6 +121,14 @@ Tcl_Obj *MorvaneAttemptVectorObj(Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
 /*
+ * Removes the last element (or the first) and hands it over with the
+ * reference the vector held. NULL when the vector is empty, or with the
+ * message when there is no memory to unshare its slots.
+ */
+Tcl_Obj *MorvaneVectorTake(Tcl_Interp *interp, Morvane_Vector *vectorPtr,
+	bool last);
+
+/*
  * The list procedures of the type (vectorAbstractList.cc), with which
  * Tcl 9 reads a vector as an abstract list; no changing one.
  */

@@ -649,6 +649,31 @@ MorvaneVectorTakeList(Morvane_Vector *vectorPtr, Tcl_Obj *listPtr)
     return true;
 }
 
+Tcl_Obj *
+MorvaneVectorTake(Tcl_Interp *interp, Morvane_Vector *vectorPtr, bool last)
+{
+    if (vectorPtr->length == 0 || !TryUnshare(interp, vectorPtr)) {
+	return nullptr;
+    }
+    Tcl_Obj *elementPtr;
+    if (last) {
+	elementPtr = vectorPtr->elements[--vectorPtr->length];
+	vectorPtr->elements[vectorPtr->length] = nullptr;
+    } else {
+	/* The first slot joins the free ones before the elements. */
+	elementPtr = vectorPtr->elements[0];
+	vectorPtr->elements[0] = nullptr;
+	vectorPtr->elements++;
+	vectorPtr->front++;
+	vectorPtr->capacity--;
+	vectorPtr->length--;
+    }
+    if (vectorPtr->length == 0) {
+	SlideToFirstSlot(vectorPtr);
+    }
+    return elementPtr;
+}
+
 void
 MorvaneReleaseVector(Morvane_Vector *vectorPtr)
 {

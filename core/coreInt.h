@@ -210,26 +210,7 @@ void MorvaneCreateHiddenLoader(Tcl_Interp *interp);
 #ifdef __cplusplus
 }
 
-/*
- * What the name domains keep per thread (object.cc), in one record, so
- * that code reaches it with one look-up of the thread's storage. The
- * commands of the library, which set the current domain around every run,
- * keep its address instead (an interpreter never leaves its thread) and
- * reach it with none. (__thread: a constant start, so no C++ wrapper
- * call before each access.)
- */
-struct MorvaneDomainState {
-    int current;		/* The domain of the interpreter whose library
-				 * command runs, innermost; MORVANE_NO_DOMAIN
-				 * outside all of them. */
-    int safeCount;		/* Safe interpreters of the thread that have
-				 * the library. */
-};
-#if defined(__GNUC__)
-extern __thread MorvaneDomainState morvaneDomains;
-#else
-extern thread_local MorvaneDomainState morvaneDomains;
-#endif
+#include "core/domainState.h"
 #endif
 
 #endif /* MORVANE_CORE_INT_H */

@@ -11,6 +11,7 @@
 #define MORVANE_SAFE_INIT_H
 
 #include "morvane.h"
+#include "core/domainState.h"
 
 namespace morvane {
 
@@ -30,14 +31,20 @@ SafeInitOf(Tcl_Interp *interp, Tcl_PackageInitProc *initProc)
  */
 class InterpDomain {
 public:
+    /* Morvane_EnterInterpDomain and its leave, inline: every call of a
+     * command value passes here. */
     explicit InterpDomain(Tcl_Interp *interp)
-	: token(Morvane_EnterInterpDomain(interp)) {}
-    ~InterpDomain() { Morvane_LeaveInterpDomain(token); }
+	: state(MorvaneThreadDomains()), saved(state.current)
+    {
+	state.current = MorvaneDomainOnBehalfOf(state, interp);
+    }
+    ~InterpDomain() { state.current = saved; }
     InterpDomain(const InterpDomain &) = delete;
     InterpDomain &operator=(const InterpDomain &) = delete;
 
 private:
-    ClientData token;
+    MorvaneDomainState &state;
+    int saved;
 };
 
 } // namespace morvane

@@ -413,15 +413,9 @@ Morvane_ConfineCommands(Tcl_Interp *interp)
 ClientData
 Morvane_EnterInterpDomain(Tcl_Interp *interp)
 {
-    MorvaneDomainState *statePtr = &morvaneDomains;
-    int saved = statePtr->current;
-    if (interp == nullptr) {
-	/* Nobody new is asking. */
-    } else if (statePtr->safeCount == 0) {
-	statePtr->current = 0;	/* No safe interpreter: all are trusted. */
-    } else {
-	statePtr->current = MorvaneInterpDomain(interp);
-    }
+    MorvaneDomainState &state = MorvaneThreadDomains();
+    int saved = state.current;
+    state.current = MorvaneDomainOnBehalfOf(state, interp);
     return reinterpret_cast<ClientData>(static_cast<intptr_t>(saved));
 }
 

@@ -15,6 +15,37 @@ namespace morvane {
 
 namespace {
 
+/* Tcl's integer type, whose values are read and changed in place. */
+const Tcl_ObjType *
+IntType()
+{
+    static const Tcl_ObjType *const typePtr = IntObjType();
+    return typePtr;
+}
+
+/* The value as a wide integer; a pure or cached integer is read in place. */
+inline bool
+ReadWide(Tcl_Obj *objPtr, Tcl_WideInt *widePtr)
+{
+    if (objPtr->typePtr == IntType()) {
+	*widePtr = objPtr->internalRep.wideValue;
+	return true;
+    }
+    return Tcl_GetWideIntFromObj(nullptr, objPtr, widePtr) == TCL_OK;
+}
+
+/* Gives an unshared value the integer. */
+inline void
+SetWide(Tcl_Obj *objPtr, Tcl_WideInt value)
+{
+    if (objPtr->typePtr == IntType()) {
+	Tcl_InvalidateStringRep(objPtr);
+	objPtr->internalRep.wideValue = value;
+    } else {
+	Tcl_SetWideIntObj(objPtr, value);
+    }
+}
+
 /*
  * A value the caller may change: the stored one when nothing else holds
  * it, else a copy (the text of an opaque value, whose copy would copy its
@@ -73,15 +104,13 @@ IncrementedCount(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
 	Tcl_ResetResult(interp);
     }
     Tcl_WideInt increment = 1, count = 0, sum;
-    if ((incrPtr == nullptr
-		|| Tcl_GetWideIntFromObj(nullptr, incrPtr, &increment) == TCL_OK)
-	    && (valuePtr == nullptr
-		|| Tcl_GetWideIntFromObj(nullptr, valuePtr, &count) == TCL_OK)
+    if ((incrPtr == nullptr || ReadWide(incrPtr, &increment))
+	    && (valuePtr == nullptr || ReadWide(valuePtr, &count))
 	    && !__builtin_add_overflow(count, increment, &sum)) {
 	if (valuePtr == nullptr || Tcl_IsShared(valuePtr)) {
 	    return Tcl_NewWideIntObj(sum);
 	}
-	Tcl_SetWideIntObj(valuePtr, sum);
+	SetWide(valuePtr, sum);
 	return valuePtr;
     }
     if (incrPtr != nullptr) {
