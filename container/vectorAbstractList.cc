@@ -3,9 +3,9 @@
  *
  *	The list procedures of the vector type. Where Tcl reads values as
  *	abstract lists (9.x), llength, lindex, lrange, lreverse, foreach,
- *	lmap, lsearch, lsort, join and "in" read a vector's elements through
- *	these, so the value stays a vector (its string stays its name) and
- *	the vector stays alive. There is no procedure that changes an
+ *	lmap, lsearch, lsort, join, "in" and "ni" read a vector's elements
+ *	through these, so the value stays a vector (its string stays its
+ *	name) and the vector stays alive. There is no procedure that changes an
  *	element: lset, lappend and linsert make a plain list of the value
  *	they change, and a vector changes only through the library.
  *
@@ -21,6 +21,7 @@
 #include "vectorInt.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 Tcl_Size
@@ -86,5 +87,32 @@ MorvaneVectorListElements(Tcl_Interp *, Tcl_Obj *objPtr, Tcl_Size *objcPtr,
     Morvane_Vector *vectorPtr = MorvaneVectorOf(objPtr);
     *objcPtr = vectorPtr->length;
     *objvPtr = vectorPtr->elements ? vectorPtr->elements : none;
+    return TCL_OK;
+}
+
+/*
+ * "in" and "ni": whether an element has the value's string. The vector is
+ * read afresh at each step: making an element's string is code of its
+ * type, which this does not see into.
+ */
+int
+MorvaneVectorListIn(Tcl_Interp *, Tcl_Obj *valueObj, Tcl_Obj *listObj,
+	int *foundPtr)
+{
+    Tcl_Size length;
+    const char *string = Tcl_GetStringFromObj(valueObj, &length);
+    const Morvane_Vector *vectorPtr = MorvaneVectorOf(listObj);
+    *foundPtr = 0;
+    for (Tcl_Size i = 0; i < vectorPtr->length; i++) {
+	Tcl_Obj *elementPtr = vectorPtr->elements[i];
+	if (elementPtr->bytes == nullptr) {
+	    Tcl_GetString(elementPtr);
+	}
+	if (elementPtr->length == length
+		&& std::memcmp(elementPtr->bytes, string, length) == 0) {
+	    *foundPtr = 1;
+	    break;
+	}
+    }
     return TCL_OK;
 }

@@ -141,6 +141,8 @@ int MorvaneVectorListReverse(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	Tcl_Obj **resultPtr);
 int MorvaneVectorListElements(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	Tcl_Size *objcPtr, Tcl_Obj ***objvPtr);
+int MorvaneVectorListIn(Tcl_Interp *interp, Tcl_Obj *valueObj,
+	Tcl_Obj *listObj, int *foundPtr);
 
 /* Drops one hold on the record, freeing it with the last. */
 void MorvaneReleaseVector(Morvane_Vector *vectorPtr);

@@ -572,7 +572,8 @@ Morvane_ObjType morvaneVectorObjType = {
 	SetVectorFromAny,	/* Refuses: names convert through the registry. */
 	TCL_OBJTYPE_V2(MorvaneVectorListLength, MorvaneVectorListIndex,
 		MorvaneVectorListSlice, MorvaneVectorListReverse,
-		MorvaneVectorListElements, nullptr, nullptr, nullptr)
+		MorvaneVectorListElements, nullptr, nullptr,
+		MorvaneVectorListIn)
     },
     MORVANE_OBJTYPE_MAGIC,
     1,

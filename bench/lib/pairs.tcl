@@ -207,6 +207,12 @@ if {[package vsatisfies [info patchlevel] 9]} {
 	-keys {bench::randomInts $__count $n} \
 	-lib {lindex $v $k} \
 	-core {lindex $l $k}
+    bench::pair vector.list.in -title "\"in\" on a vector (Tcl 9)" \
+	-requires Morvane::Vector -sizes 1 \
+	-vars {l v} -setup $bench::vectorListSetup \
+	-keys {bench::randomInts 20 $n} \
+	-lib {expr {$k in $v}} \
+	-core {expr {$k in $l}}
     bench::pair vector.list.foreach -title "foreach over a vector (Tcl 9)" \
 	-requires Morvane::Vector -sizes 1 \
 	-vars {l v} -setup $bench::vectorListSetup \

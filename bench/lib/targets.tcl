@@ -78,9 +78,9 @@ namespace eval bench {
 	    ratio vector.sort 1.1 all}
 	{{morvane::vector search $v ?option ...? $x} {lsearch ?option ...? $l $x}
 	    ratio {vector.search vector.search.sorted} 1.1 all}
-	{{llength, lindex, foreach on a vector (Tcl 9 only)} {the same on a list}
-	    ratio {vector.list.llength vector.list.lindex vector.list.foreach}
-	    1.1 all}
+	{{llength, lindex, in, foreach on a vector (Tcl 9 only)}
+	    {the same on a list} ratio {vector.list.llength vector.list.lindex
+		vector.list.in vector.list.foreach} 1.1 all}
 	{{memory per element, vector of 1,000,000} {list}
 	    memory mem.vector 1.05 -}
 	{{memory per record, vector of 100,000 structures of 4 members}
