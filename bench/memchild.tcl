@@ -1,6 +1,6 @@
 # Builds one container of n elements and prints, in bytes, the resident
 # size before and after and the high-water marks before and after:
-#     tclsh memchild.tcl vector|vector-contents|list|map|hash|dict|records|list-records n
+#     tclsh memchild.tcl vector|vector-contents|list|map|hash|dict|records|struct-list|list-records n
 # Run by bench/run.tcl, one process per container, so that each figure
 # starts from a fresh heap.
 
@@ -58,21 +58,29 @@ proc build {kind n} {
 		morvane::setx $c k$i $i
 	    }
 	}
-	records - list-records {
-	    # Records of 4 fields: a vector of structures, a list of lists.
+	records - struct-list - list-records {
+	    # Records of 4 fields: a vector of structures, a list of
+	    # structures, a list of lists.
 	    if {$kind eq "records"} {
-		morvane::struct define memRecord {name age score city}
 		set c [morvane::vector create]
 	    } else {
 		set c {}
 	    }
+	    if {$kind ne "list-records"} {
+		morvane::struct define memRecord {name age score city}
+	    }
 	    set before [memory]
 	    for {set i 0} {$i < $n} {incr i} {
 		set fields [list r$i [expr {$i % 90}] [expr {$i * 3}] c[expr {$i % 50}]]
-		if {$kind eq "records"} {
-		    morvane::vector append $c [morvane::struct create memRecord $fields]
-		} else {
-		    lappend c $fields
+		switch -- $kind {
+		    records {
+			morvane::vector append $c \
+				[morvane::struct create memRecord $fields]
+		    }
+		    struct-list {
+			lappend c [morvane::struct create memRecord $fields]
+		    }
+		    list-records {lappend c $fields}
 		}
 	    }
 	    unset fields
@@ -100,5 +108,6 @@ switch -- $kind {
     hash {package require Morvane::Hash}
     series-walk {package require Morvane::Container; package require Morvane::Sequence}
     records {package require Morvane::Vector; package require Morvane::Structure}
+    struct-list {package require Morvane::Structure}
 }
 puts [build $kind $n]

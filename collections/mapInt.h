@@ -12,6 +12,7 @@
 #define MORVANE_BUILD_MAP
 #include "morvane.h"
 #include "core/tclCompat.h"
+#include "core/recordPool.h"
 
 #include <cstdint>
 
@@ -34,6 +35,23 @@ struct Morvane_MapNode {
 				 * most string comparisons end on it without
 				 * reading the key object. */
 };
+
+/*
+ * Nodes come from the thread's record pool: 56 bytes each, where Tcl's
+ * allocator would take 128. The contents are left to the caller.
+ */
+inline Morvane_MapNode *
+MapAllocNode()
+{
+    return static_cast<Morvane_MapNode *>(
+	    morvane::AllocPooled(sizeof(Morvane_MapNode)));
+}
+
+inline void
+MapFreeNode(Morvane_MapNode *node)
+{
+    morvane::FreePooled(node, sizeof(Morvane_MapNode));
+}
 
 /*
  * The record of one map, shared by every value and iterator that refers to

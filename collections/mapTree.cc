@@ -664,8 +664,7 @@ InsertNodeIn(Order &order, Morvane_Map *mapPtr, Tcl_Obj *keyPtr, int *newPtr,
 
     *newPtr = 1;
     mapPtr->count++;
-    node = reinterpret_cast<Morvane_MapNode *>(
-	    Tcl_Alloc(sizeof(Morvane_MapNode)));
+    node = MapAllocNode();
     std::memset(node, 0, sizeof(Morvane_MapNode));
     node->key = keyPtr;
     Tcl_IncrRefCount(keyPtr);
@@ -928,7 +927,7 @@ MapRemoveNode(Tcl_Interp *, Morvane_Map *mapPtr, Morvane_MapNode *node)
     if (node->value) {
 	Tcl_DecrRefCount(node->value);
     }
-    Tcl_Free(reinterpret_cast<char *>(node));
+    MapFreeNode(node);
     mapPtr->count--;
 }
 
@@ -1021,8 +1020,7 @@ MapCopyTree(Morvane_MapNode *node, Morvane_MapNode *parent)
     if (node == nullptr) {
 	return nullptr;
     }
-    Morvane_MapNode *copy = reinterpret_cast<Morvane_MapNode *>(
-	    Tcl_Alloc(sizeof(Morvane_MapNode)));
+    Morvane_MapNode *copy = MapAllocNode();
     copy->parent = parent;
     copy->left = MapCopyTree(node->left, copy);
     copy->key = node->key;
@@ -1176,8 +1174,7 @@ MapBuildFromPairs(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Size objc,
 	}
     }
     for (Morvane_MapNode *&node : sorted) {
-	Morvane_MapNode *own = reinterpret_cast<Morvane_MapNode *>(
-		Tcl_Alloc(sizeof(Morvane_MapNode)));
+	Morvane_MapNode *own = MapAllocNode();
 	*own = *node;
 	node = own;
     }
@@ -1208,7 +1205,7 @@ MapFreeTree(Morvane_MapNode *node)
     }
     MapFreeTree(node->left);
     MapFreeTree(node->right);
-    Tcl_Free(reinterpret_cast<char *>(node));
+    MapFreeNode(node);
 }
 
 /*

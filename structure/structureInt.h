@@ -44,20 +44,53 @@ struct StructureType {
 
 /*
  * One structure, held by the internal representation of its Tcl_Obj. The
- * member values follow it in the same block.
+ * member values follow it in the same block, and after them, in a lazy
+ * structure only, its lazy procedures and data word (LazyStructureTail):
+ * an ordinary structure of four members takes 64 bytes, as the element
+ * block of a four-element list does. The block comes from the thread's
+ * record pool (core/recordPool.h).
  */
 struct Structure {
     Morvane_OpaqueObject opaque;	/* Its name is registered only while
 					 * the structure is kept. */
     int refCount;			/* Holders: representations and calls
 					 * into lazy procedures in progress. */
+    int lazy;				/* 1: the block ends with a
+					 * LazyStructureTail. */
     StructureType *typePtr;		/* One count held. */
-    Morvane_LazyStructureType *lazyTypePtr; /* NULL: an ordinary structure. */
-    ClientData lazyData;		/* The lazy procedures' data word. */
-    Tcl_Obj **values;			/* One per member, one reference each;
-					 * NULL in a lazy structure until the
-					 * member is read or written. */
 };
+
+struct LazyStructureTail {
+    Morvane_LazyStructureType *lazyTypePtr;
+    ClientData lazyData;		/* The lazy procedures' data word. */
+};
+
+/*
+ * The member values, one per member, one reference each; NULL in a lazy
+ * structure until the member is read or written.
+ */
+inline Tcl_Obj **
+StructureValues(Structure *structPtr)
+{
+    return reinterpret_cast<Tcl_Obj **>(structPtr + 1);
+}
+
+/* The lazy procedures and data word, or NULL for an ordinary structure. */
+inline LazyStructureTail *
+StructureLazyTail(Structure *structPtr)
+{
+    return structPtr->lazy ? reinterpret_cast<LazyStructureTail *>(
+	    StructureValues(structPtr) + structPtr->typePtr->numMembers)
+	    : nullptr;
+}
+
+/* The lazy procedures, or NULL for an ordinary structure. */
+inline Morvane_LazyStructureType *
+StructureLazyType(Structure *structPtr)
+{
+    LazyStructureTail *tailPtr = StructureLazyTail(structPtr);
+    return tailPtr ? tailPtr->lazyTypePtr : nullptr;
+}
 
 extern "C" {
 

@@ -16,6 +16,7 @@
 #include "core/opaqueRecord.h"
 #include "core/valueRep.h"
 #include "core/collectRecord.h"
+#include "core/recordPool.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -77,23 +78,39 @@ StructureOf(Tcl_Obj *objPtr)
     return static_cast<Structure *>(objPtr->internalRep.twoPtrValue.ptr1);
 }
 
-/* A structure record of the type with every value NULL and refCount 0. */
+/* The size of the block of a structure: header, values, lazy tail. */
+inline size_t
+StructureBlockSize(Tcl_Size numMembers, bool lazy)
+{
+    return sizeof(Structure) + numMembers * sizeof(Tcl_Obj *)
+	    + (lazy ? sizeof(LazyStructureTail) : 0);
+}
+
+/*
+ * A structure record of the type with every value NULL and refCount 0;
+ * lazy when lazyTypePtr is not NULL.
+ */
 Structure *
 NewStructure(StructureType *typePtr, Morvane_LazyStructureType *lazyTypePtr,
 	ClientData lazyData)
 {
     Tcl_Size numMembers = typePtr->numMembers;
-    Structure *structPtr = static_cast<Structure *>(morvane::AllocRecord(
-	    sizeof(Structure) + numMembers * sizeof(Tcl_Obj *)));
+    bool lazy = lazyTypePtr != nullptr;
+    Structure *structPtr = static_cast<Structure *>(morvane::AllocPooled(
+	    StructureBlockSize(numMembers, lazy)));
     Morvane_InitOpaqueObject(&structPtr->opaque, &structureObjType.objType);
     structPtr->refCount = 0;
+    structPtr->lazy = lazy;
     structPtr->typePtr = typePtr;
     typePtr->refCount++;
-    structPtr->lazyTypePtr = lazyTypePtr;
-    structPtr->lazyData = lazyData;
-    structPtr->values = reinterpret_cast<Tcl_Obj **>(structPtr + 1);
-    for (int i = 0; i < numMembers; i++) {
-	structPtr->values[i] = nullptr;
+    Tcl_Obj **values = StructureValues(structPtr);
+    for (Tcl_Size i = 0; i < numMembers; i++) {
+	values[i] = nullptr;
+    }
+    if (lazy) {
+	LazyStructureTail *tailPtr = StructureLazyTail(structPtr);
+	tailPtr->lazyTypePtr = lazyTypePtr;
+	tailPtr->lazyData = lazyData;
     }
     return structPtr;
 }
@@ -105,14 +122,18 @@ ReleaseStructure(Structure *structPtr)
     if (--structPtr->refCount > 0) {
 	return;
     }
-    for (int i = 0; i < structPtr->typePtr->numMembers; i++) {
-	if (structPtr->values[i]) {
-	    Tcl_DecrRefCount(structPtr->values[i]);
+    StructureType *typePtr = structPtr->typePtr;
+    Tcl_Size numMembers = typePtr->numMembers;
+    Tcl_Obj **values = StructureValues(structPtr);
+    for (Tcl_Size i = 0; i < numMembers; i++) {
+	if (values[i]) {
+	    Tcl_DecrRefCount(values[i]);
 	}
     }
-    MorvaneReleaseStructureType(structPtr->typePtr);
+    size_t blockSize = StructureBlockSize(numMembers, structPtr->lazy);
+    MorvaneReleaseStructureType(typePtr);
     Morvane_FreeOpaqueObject(&structPtr->opaque);
-    morvane::FreeRecord(structPtr);
+    morvane::FreePooled(structPtr, blockSize);
 }
 
 /*
@@ -140,19 +161,21 @@ private:
 void
 StoreMember(Structure *structPtr, int index, Tcl_Obj *valuePtr)
 {
+    Tcl_Obj *&slot = StructureValues(structPtr)[index];
     Tcl_IncrRefCount(valuePtr);
-    if (structPtr->values[index]) {
-	Tcl_DecrRefCount(structPtr->values[index]);
+    if (slot) {
+	Tcl_DecrRefCount(slot);
     }
-    structPtr->values[index] = valuePtr;
+    slot = valuePtr;
 }
 
 /* Asks the lazy procedures for a member that has no value; caches it. */
 void
 FetchMember(Tcl_Interp *interp, Structure *structPtr, int index)
 {
-    Tcl_Obj *valuePtr = structPtr->lazyTypePtr->getProc(interp,
-	    structPtr->lazyData, index);
+    LazyStructureTail *tailPtr = StructureLazyTail(structPtr);
+    Tcl_Obj *valuePtr = tailPtr->lazyTypePtr->getProc(interp,
+	    tailPtr->lazyData, index);
     if (valuePtr) {
 	StoreMember(structPtr, index, valuePtr);
     }
@@ -163,7 +186,7 @@ void
 FetchMissing(Tcl_Interp *interp, Structure *structPtr)
 {
     for (int i = 0; i < structPtr->typePtr->numMembers; i++) {
-	if (structPtr->values[i] == nullptr) {
+	if (StructureValues(structPtr)[i] == nullptr) {
 	    FetchMember(interp, structPtr, i);
 	}
     }
@@ -266,12 +289,12 @@ DupStructureInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 {
     Structure *srcStructPtr = StructureOf(srcPtr);
     StructureHold hold(srcStructPtr);
-    if (srcStructPtr->lazyTypePtr) {
+    if (srcStructPtr->lazy) {
 	FetchMissing(nullptr, srcStructPtr);
     }
     Structure *copyPtr = NewStructure(srcStructPtr->typePtr, nullptr, nullptr);
     for (int i = 0; i < copyPtr->typePtr->numMembers; i++) {
-	Tcl_Obj *valuePtr = srcStructPtr->values[i];
+	Tcl_Obj *valuePtr = StructureValues(srcStructPtr)[i];
 	StoreMember(copyPtr, i, valuePtr ? valuePtr : MorvaneStructureEmptyObj());
     }
     SetStructureRep(dupPtr, copyPtr);
@@ -332,7 +355,8 @@ StructureContainerGet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
     if (index < 0) {
 	return nullptr;
     }
-    if (structPtr->values[index] == nullptr && structPtr->lazyTypePtr) {
+    Tcl_Obj **values = StructureValues(structPtr);
+    if (values[index] == nullptr && structPtr->lazy) {
 	StructureHold hold(structPtr);
 	FetchMember(interp, structPtr, index);
 	if (hold.IsLast()) {
@@ -345,7 +369,7 @@ StructureContainerGet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
 	    return nullptr;
 	}
     }
-    Tcl_Obj *valuePtr = structPtr->values[index];
+    Tcl_Obj *valuePtr = values[index];
     return valuePtr ? valuePtr : MorvaneStructureEmptyObj();
 }
 
@@ -365,9 +389,10 @@ StructureContainerSet(Tcl_Interp *interp, Tcl_Obj *containerPtr,
     if (index < 0) {
 	return TCL_ERROR;
     }
-    if (structPtr->lazyTypePtr) {
+    if (structPtr->lazy) {
 	StructureHold hold(structPtr);
-	int code = structPtr->lazyTypePtr->setProc(interp, structPtr->lazyData,
+	LazyStructureTail *tailPtr = StructureLazyTail(structPtr);
+	int code = tailPtr->lazyTypePtr->setProc(interp, tailPtr->lazyData,
 		index, valuePtr);
 	if (code != 0) {
 	    return code;
@@ -423,7 +448,7 @@ Tcl_Obj *
 StructureIteratorRead(Morvane_Iterator *it)
 {
     StructureIterator *structIt = StructureIteratorOf(it);
-    Tcl_Obj *valuePtr = structIt->structPtr->values[structIt->index];
+    Tcl_Obj *valuePtr = StructureValues(structIt->structPtr)[structIt->index];
     return valuePtr ? valuePtr : MorvaneStructureEmptyObj();
 }
 
@@ -482,7 +507,7 @@ StructureContainerBegin(Tcl_Interp *interp, Tcl_Obj *containerPtr)
     it->structPtr = structPtr;
     it->index = 0;
     structPtr->refCount++;
-    if (structPtr->lazyTypePtr) {
+    if (structPtr->lazy) {
 	FetchMissing(interp, structPtr);
     }
     return &it->base;
@@ -530,9 +555,10 @@ StructureHeld(Morvane_OpaqueObject *opaque, Morvane_HeldObjProc *visitProc,
 	void *clientData)
 {
     Structure *structPtr = reinterpret_cast<Structure *>(opaque);
+    Tcl_Obj **values = StructureValues(structPtr);
     for (Tcl_Size i = 0; i < structPtr->typePtr->numMembers; i++) {
-	if (structPtr->values[i]) {
-	    visitProc(structPtr->values[i], clientData);
+	if (values[i]) {
+	    visitProc(values[i], clientData);
 	}
     }
 }
@@ -547,15 +573,15 @@ StructureClear(Morvane_OpaqueObject *opaque)
 {
     Structure *structPtr = reinterpret_cast<Structure *>(opaque);
     Tcl_Size numMembers = structPtr->typePtr->numMembers;
-    std::vector<Tcl_Obj *> old(structPtr->values,
-	    structPtr->values + numMembers);
+    Tcl_Obj **values = StructureValues(structPtr);
+    std::vector<Tcl_Obj *> old(values, values + numMembers);
     for (Tcl_Size i = 0; i < numMembers; i++) {
 	Tcl_Obj *valuePtr = nullptr;
-	if (structPtr->lazyTypePtr == nullptr) {
+	if (!structPtr->lazy) {
 	    valuePtr = MorvaneStructureEmptyObj();
 	    Tcl_IncrRefCount(valuePtr);
 	}
-	structPtr->values[i] = valuePtr;
+	values[i] = valuePtr;
     }
     for (Tcl_Obj *valuePtr : old) {
 	if (valuePtr) {
@@ -587,7 +613,7 @@ void
 MorvaneStructureFetchMissing(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {
     Structure *structPtr = StructureOf(objPtr);
-    if (structPtr->lazyTypePtr) {
+    if (structPtr->lazy) {
 	StructureHold hold(structPtr);
 	FetchMissing(interp, structPtr);
     }
@@ -598,13 +624,14 @@ MorvaneStructureContents(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {
     Structure *structPtr = StructureOf(objPtr);
     StructureHold hold(structPtr);
-    if (structPtr->lazyTypePtr) {
+    if (structPtr->lazy) {
 	FetchMissing(interp, structPtr);
     }
     Tcl_Size numMembers = structPtr->typePtr->numMembers;
+    Tcl_Obj **values = StructureValues(structPtr);
     Tcl_Obj *listPtr = Tcl_NewListObj(0, nullptr);
     for (int i = 0; i < numMembers; i++) {
-	Tcl_Obj *valuePtr = structPtr->values[i];
+	Tcl_Obj *valuePtr = values[i];
 	Tcl_ListObjAppendElement(nullptr, listPtr,
 		valuePtr ? valuePtr : MorvaneStructureEmptyObj());
     }
@@ -714,7 +741,7 @@ Morvane_CheckStructureObj(Tcl_Interp *interp, Tcl_Obj *objPtr,
 	}
 	return 0;
     }
-    if (lazyTypePtr && lazyTypePtr != StructureOf(objPtr)->lazyTypePtr) {
+    if (lazyTypePtr && lazyTypePtr != StructureLazyType(StructureOf(objPtr))) {
 	if (interp) {
 	    Tcl_AppendResult(interp, "structure is not of correct lazy type",
 		    (char *) nullptr);
@@ -737,11 +764,11 @@ Morvane_GetLazyStructureData(Tcl_Obj *objPtr)
 	MorvanePanic("object is not a structure, it is a %s\n",
 		objPtr->typePtr ? objPtr->typePtr->name : "<null>");
     }
-    Structure *structPtr = StructureOf(objPtr);
-    if (structPtr->lazyTypePtr == nullptr) {
+    LazyStructureTail *tailPtr = StructureLazyTail(StructureOf(objPtr));
+    if (tailPtr == nullptr) {
 	MorvanePanic("structure is not a lazy structure");
     }
-    return structPtr->lazyData;
+    return tailPtr->lazyData;
 }
 
 } // extern "C"

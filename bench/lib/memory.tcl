@@ -13,6 +13,7 @@ namespace eval bench {
 	dict   {label "dict"	side core against {}}
 	series-walk {label "loop {i x} over a series" side lib against list}
 	records {label "vector of structures (4 members)" side lib against list-records}
+	struct-list {label "list of structures (4 members)" side lib against list-records}
 	list-records {label "list of lists (4 elements)" side core against {}}
     }
 }

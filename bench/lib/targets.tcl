@@ -85,6 +85,10 @@ namespace eval bench {
 	    memory mem.vector 1.05 -}
 	{{memory per record, vector of 100,000 structures of 4 members}
 	    {list of lists} memory mem.records 1.0 -}
+	{{memory per record, list of 100,000 structures of 4 members}
+	    {list of lists} memory mem.struct-list 1.0 -}
+	{{memory per key, map of 100,000 keys} {dict}
+	    memory mem.map 1.0 -}
 	{{workloads: ordered index, range queries, scheduler}
 	    {lsort -stride, lsearch -bisect, a heap in a list}
 	    ratio {wl.index wl.ranges wl.scheduler} 1.0 all}
