@@ -45,6 +45,7 @@ set cases {
     hash.getx {{morvane::getx $h $w} {dict get $d $w}}
     hash.setx {{morvane::setx $h $w $x} {dict set d $w $x}}
     hash.exists {{morvane::exists $h $w} {dict exists $d $w}}
+    map.incr {{morvane::map incr $m $w} {dict incr d $w}}
     map.getx {{morvane::getx $m $w} {dict get $d $w}}
     map.setx {{morvane::setx $m $w $x} {dict set d $w $x}}
     map.first {{morvane::map first $mi} {lrange $sortedPairs 0 1}}

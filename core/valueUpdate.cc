@@ -100,7 +100,9 @@ IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
 Tcl_Obj *
 IncrementedCount(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr)
 {
-    Tcl_ResetResult(interp);
+    if (valuePtr != nullptr && Tcl_GetObjResult(interp) == valuePtr) {
+	Tcl_ResetResult(interp);
+    }
     Tcl_WideInt increment = 1, count = 0, sum;
     if ((incrPtr == nullptr || ReadWide(incrPtr, &increment))
 	    && (valuePtr == nullptr || ReadWide(valuePtr, &count))

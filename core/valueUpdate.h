@@ -30,8 +30,8 @@ Tcl_Obj *IntegerSum(Tcl_Interp *interp, Tcl_Obj *valuePtr, Tcl_Obj *incrPtr);
  * only its container holds (reference count 1) is changed in place and
  * returned itself, and the default increment makes no value. Any other
  * count gives a new value (reference count 0) as IntegerSum does, or null
- * with Tcl's integer message. The interpreter's result is let go of
- * first, since it may be the count itself.
+ * with Tcl's integer message. An interpreter result that is the count
+ * itself is let go of first.
  */
 Tcl_Obj *IncrementedCount(Tcl_Interp *interp, Tcl_Obj *valuePtr,
 	Tcl_Obj *incrPtr);
