@@ -234,15 +234,10 @@ VectorAndOptions(const Call &call, Tcl_Obj **vectorObjPtr, Tcl_Size *argsPtr,
 	    && ParseOptions(call, 3, argsPtr, flagsPtr);
 }
 
-int
-VectorAppend(const Call &call)
+/* append with its options, or several values: out of line, see below. */
+[[gnu::noinline]] int
+AppendWords(const Call &call)
 {
-    if (call.objc == 4 && MorvaneIsVector(call.objv[2])
-	    && PlainlyNoOption(call.objv[3])) {
-	/* One value and no option: most calls, without the parser. */
-	return Morvane_VectorObjAppend(call.interp, call.objv[2], 1,
-		call.objv + 3);
-    }
     Tcl_Obj *vectorObj;
     Tcl_Size args;
     int flags;
@@ -264,6 +259,18 @@ VectorAppend(const Call &call)
 	return TCL_ERROR;
     }
     return AddContents(call, args, vectorObj, Morvane_VectorObjAppend, false);
+}
+
+int
+VectorAppend(const Call &call)
+{
+    if (call.objc == 4 && MorvaneIsVector(call.objv[2])
+	    && PlainlyNoOption(call.objv[3])) {
+	/* One value and no option: most calls, without the parser. */
+	return Morvane_VectorObjAppend(call.interp, call.objv[2], 1,
+		call.objv + 3);
+    }
+    return AppendWords(call);
 }
 
 int

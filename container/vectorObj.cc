@@ -561,6 +561,36 @@ SetVectorFromOpaque(Tcl_Interp *, Tcl_Obj *objPtr,
     return TCL_OK;
 }
 
+/*
+ * Appends objc > 0 values (only reserves room with objv NULL): the general
+ * case, kept out of line so that the common one needs no stack frame.
+ */
+[[gnu::noinline]] int
+AppendValues(Tcl_Interp *interp, Morvane_Vector *vectorPtr, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (!CheckRoom(interp, objc, vectorPtr->length)
+	    || !TryUnshare(interp, vectorPtr)) {
+	return TCL_ERROR;
+    }
+    /* The elements may slide within their array to make room. */
+    std::vector<Tcl_Obj *> copy;
+    if (objv && AliasesSlots(vectorPtr, objv)) {
+	copy.assign(objv, objv + objc);
+	objv = copy.data();
+    }
+    Tcl_Obj **oldPtr;
+    if (!ReserveRight(interp, vectorPtr, objc, &oldPtr)) {
+	return TCL_ERROR;
+    }
+    if (objv) {
+	StoreValues(vectorPtr->elements + vectorPtr->length, objc, objv);
+	vectorPtr->length += objc;
+    }
+    FreeSlots(oldPtr);
+    return TCL_OK;
+}
+
 } // namespace
 
 Morvane_ObjType morvaneVectorObjType = {
@@ -831,26 +861,7 @@ Morvane_VectorObjAppend(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Size objc,
 	vectorPtr->length++;
 	return TCL_OK;
     }
-    if (!CheckRoom(interp, objc, vectorPtr->length)
-	    || !TryUnshare(interp, vectorPtr)) {
-	return TCL_ERROR;
-    }
-    /* The elements may slide within their array to make room. */
-    std::vector<Tcl_Obj *> copy;
-    if (objv && AliasesSlots(vectorPtr, objv)) {
-	copy.assign(objv, objv + objc);
-	objv = copy.data();
-    }
-    Tcl_Obj **oldPtr;
-    if (!ReserveRight(interp, vectorPtr, objc, &oldPtr)) {
-	return TCL_ERROR;
-    }
-    if (objv) {
-	StoreValues(vectorPtr->elements + vectorPtr->length, objc, objv);
-	vectorPtr->length += objc;
-    }
-    FreeSlots(oldPtr);
-    return TCL_OK;
+    return AppendValues(interp, vectorPtr, objc, objv);
 }
 
 /* The element at the index, borrowed; NULL (no message) when invalid. */
