@@ -1,6 +1,7 @@
 # Builds one container of n elements and prints, in bytes, the resident
 # size before and after and the high-water marks before and after:
-#     tclsh memchild.tcl vector|vector-contents|list|map|hash|dict|records|struct-list|list-records n
+#     tclsh memchild.tcl vector|vector-contents|list|map|map-nodes|hash|dict|
+#         pair-lists|records|struct-list|list-records n
 # Run by bench/run.tcl, one process per container, so that each figure
 # starts from a fresh heap.
 
@@ -51,11 +52,19 @@ proc build {kind n} {
 		dict set d k$i $i
 	    }
 	}
-	map - hash {
-	    set c [morvane::$kind create]
+	map - map-nodes - hash {
+	    set c [morvane::[string map {-nodes {}} $kind] create]
 	    set before [memory]
 	    for {set i 0} {$i < $n} {incr i} {
 		morvane::setx $c k$i $i
+	    }
+	}
+	pair-lists {
+	    # The same pairs as a list of {key value} lists.
+	    set c {}
+	    set before [memory]
+	    for {set i 0} {$i < $n} {incr i} {
+		lappend c [list k$i $i]
 	    }
 	}
 	records - struct-list - list-records {
@@ -104,7 +113,7 @@ proc build {kind n} {
 
 switch -- $kind {
     vector - vector-contents {package require Morvane::Vector}
-    map {package require Morvane::Map}
+    map - map-nodes {package require Morvane::Map}
     hash {package require Morvane::Hash}
     series-walk {package require Morvane::Container; package require Morvane::Sequence}
     records {package require Morvane::Vector; package require Morvane::Structure}

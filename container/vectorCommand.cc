@@ -185,8 +185,12 @@ RemovalRange(Tcl_Interp *interp, Tcl_Obj *vectorObj, Tcl_Obj *firstObj,
 	Tcl_Obj *lastObj, Tcl_Size *firstPtr, Tcl_Size *countPtr)
 {
     morvane::IndexForm firstForm, lastForm;
-    if (morvane::ReadIndexForm(interp, firstObj, &firstForm) != TCL_OK
-	    || morvane::ReadIndexForm(interp, lastObj, &lastForm) != TCL_OK) {
+    if (morvane::ReadIndexForm(interp, firstObj, &firstForm) != TCL_OK) {
+	return false;
+    }
+    if (lastObj == firstObj) {
+	lastForm = firstForm;	/* One element: the word is read once. */
+    } else if (morvane::ReadIndexForm(interp, lastObj, &lastForm) != TCL_OK) {
 	return false;
     }
     Tcl_Size n = MorvaneVectorOf(vectorObj)->length;

@@ -37,6 +37,7 @@
 
 #include "coreInt.h"
 #include "core/once.h"
+#include "core/recordPool.h"
 #include "core/tclPrivate.h"
 
 #include <cstdlib>
@@ -206,6 +207,34 @@ thread_local Collector collector;
 void EndCollector(ClientData);
 int AsyncCollect(ClientData, Tcl_Interp *interp, int code);
 
+/*
+ * Records of the type the record pool tracks are found by walking the
+ * pool (core/recordPool.h): they cost the set no slot.
+ */
+inline bool
+IsPoolTracked(const Tcl_ObjType *typePtr)
+{
+    return typePtr == morvane::PoolTrackedType().load(
+	    std::memory_order_relaxed);
+}
+
+/* The thread's live records: those of the set and those of the pool. */
+size_t
+LiveCount(const Collector &c)
+{
+    return c.live.count + morvane::TrackedRecordCount();
+}
+
+void
+LiveRecords(const Collector &c, std::vector<Morvane_OpaqueObject *> *out)
+{
+    out->reserve(LiveCount(c));
+    c.live.Snapshot(out);
+    morvane::ForEachTrackedRecord([out](Morvane_OpaqueObject *opaque) {
+	out->push_back(opaque);
+    });
+}
+
 Collector *
 StartedCollector()
 {
@@ -347,10 +376,8 @@ public:
     explicit TrialDeletion(size_t records)
 	: index_(records), blockIndex_(16), held_(records) {}
 
-    bool Run(const RecordSet &live)
+    bool Run(const std::vector<Morvane_OpaqueObject *> &records)
     {
-	std::vector<Morvane_OpaqueObject *> records;
-	live.Snapshot(&records);
 	nodes_.reserve(records.size());
 	for (Morvane_OpaqueObject *opaque : records) {
 	    const Morvane_CollectInterface *ops = CollectOf(opaque->typePtr);
@@ -547,8 +574,10 @@ Collect(Collector &c, int domain)
     {
 	std::vector<Node> garbage;
 	try {
-	    TrialDeletion trial(c.live.count);
-	    if (trial.Run(c.live)) {
+	    std::vector<Morvane_OpaqueObject *> records;
+	    LiveRecords(c, &records);
+	    TrialDeletion trial(records.size());
+	    if (trial.Run(records)) {
 		trial.Garbage(&garbage);
 	    }
 	    work = trial.SurvivorWork();
@@ -556,7 +585,7 @@ Collect(Collector &c, int domain)
 	    /* No memory to walk what the records hold (a vector of many
 	     * elements, say): the walk changed nothing, nothing is freed. */
 	    garbage.clear();
-	    work = c.live.count;
+	    work = LiveCount(c);
 	}
 	for (const Node &node : garbage) {
 	    own += domain == 0 || MorvaneRecordDomain(node.opaque) == domain;
@@ -591,11 +620,11 @@ AsyncCollect(ClientData, Tcl_Interp *interp, int code)
 void
 ReleaseLiveRecords(Collector &c)
 {
-    size_t before = c.live.count + 1;
-    while (c.live.count > 0 && c.live.count < before) {
-	before = c.live.count;
+    size_t before = LiveCount(c) + 1;
+    while (LiveCount(c) > 0 && LiveCount(c) < before) {
+	before = LiveCount(c);
 	std::vector<Morvane_OpaqueObject *> records;
-	c.live.Snapshot(&records);
+	LiveRecords(c, &records);
 	std::vector<Node> nodes;
 	for (Morvane_OpaqueObject *opaque : records) {
 	    const Morvane_CollectInterface *ops = CollectOf(opaque->typePtr);
@@ -682,7 +711,9 @@ MorvaneTrackRecord(Morvane_OpaqueObject *opaque)
 	}
 	c.takesPart[c.nextType++ & 3] = typePtr;
     }
-    c.live.Insert(opaque);
+    if (!IsPoolTracked(typePtr)) {
+	c.live.Insert(opaque);
+    }
     if (++c.made >= c.threshold && !c.manualOnly && !c.collecting) {
 	MarkHandler(c);
     }
@@ -694,6 +725,10 @@ MorvaneUntrackRecord(Morvane_OpaqueObject *opaque)
 {
     Collector &c = collector;
     if (c.ready) {
+	if (IsPoolTracked(opaque->typePtr)) {
+	    c.freed += c.collecting;
+	    return;
+	}
 	size_t before = c.live.count;
 	c.live.Erase(opaque);
 	c.freed += c.collecting && c.live.count < before;

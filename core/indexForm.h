@@ -12,6 +12,7 @@
 #define MORVANE_INDEX_FORM_H
 
 #include "morvane.h"
+#include "core/subCommand.h"
 
 #include <climits>
 #include <cstring>
@@ -119,13 +120,16 @@ ReadOtherIndexForm(Tcl_Interp *interp, Tcl_Obj *objPtr, IndexForm *formPtr)
     static const char *const endTable[] = {"end", nullptr};
     Tcl_WideInt wide;
     int index;
-    if (Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK) {
+    /* No integer begins with "e": "end" and its forms are not parsed as
+     * numbers first, and "end" itself is found as a remembered word. */
+    bool endForm = objPtr->bytes && objPtr->bytes[0] == 'e';
+    if (!endForm && Tcl_GetWideIntFromObj(nullptr, objPtr, &wide) == TCL_OK) {
 	if (wide >= kIndexMin && wide <= kIndexMax) {
 	    *formPtr = {wide == MORVANE_INDEX_END ? IndexForm::END
 		    : IndexForm::INTEGER, wide == MORVANE_INDEX_END ? 0 : wide};
 	    return TCL_OK;
 	}
-    } else if (Tcl_GetIndexFromObj(nullptr, objPtr, endTable, "index", 0,
+    } else if (GetSubCommandIndex(nullptr, objPtr, endTable, "index",
 	    &index) == TCL_OK) {
 	*formPtr = {IndexForm::END, 0};
 	return TCL_OK;

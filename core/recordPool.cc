@@ -20,7 +20,8 @@ namespace {
  * exit handler that runs later) is released as soon as it is empty. */
 __thread bool threadPoolEnded = false;
 
-/* The size of a chunk as malloc sees it; the first word links the chunks. */
+/* The size of a chunk as malloc sees it; the first word links the chunks
+ * (of the shared sizes, or of one tracked size). */
 constexpr size_t kChunkSize = 32 * 1024 - 16;
 constexpr size_t kChunkHeader = 16;
 
@@ -57,6 +58,33 @@ NewThreadPool()
     return poolPtr;
 }
 
+RecordPool *
+ThreadPool()
+{
+    return threadRecordPool ? threadRecordPool : NewThreadPool();
+}
+
+void
+FreeChunks(void *chunkPtr)
+{
+    while (chunkPtr != nullptr) {
+	void *nextPtr = *static_cast<void **>(chunkPtr);
+	std::free(chunkPtr);
+	chunkPtr = nextPtr;
+    }
+}
+
+void *
+MallocOrPanic(size_t size)
+{
+    void *blockPtr = std::malloc(size);
+    if (blockPtr == nullptr) {
+	MorvanePanic("unable to alloc %lu bytes",
+		static_cast<unsigned long>(size));
+    }
+    return blockPtr;
+}
+
 } // namespace
 
 void *
@@ -74,11 +102,7 @@ PoolAllocSlow(size_t size)
 	    *headPtr = poolPtr->next;
 	}
     }
-    char *chunkPtr = static_cast<char *>(std::malloc(kChunkSize));
-    if (chunkPtr == nullptr) {
-	MorvanePanic("unable to alloc %lu bytes",
-		static_cast<unsigned long>(kChunkSize));
-    }
+    char *chunkPtr = static_cast<char *>(MallocOrPanic(kChunkSize));
     *reinterpret_cast<void **>(chunkPtr) = poolPtr->chunks;
     poolPtr->chunks = chunkPtr;
     poolPtr->next = chunkPtr + kChunkHeader + size;
@@ -87,14 +111,66 @@ PoolAllocSlow(size_t size)
     return chunkPtr + kChunkHeader;
 }
 
+void *
+TrackedAllocSlow(size_t size)
+{
+    RecordPool *poolPtr = ThreadPool();
+    poolPtr->live++;
+    poolPtr->trackedLive++;
+    if (size > kPoolLargest) {
+	LargeTracked *l = static_cast<LargeTracked *>(
+		MallocOrPanic(sizeof(LargeTracked) + size));
+	l->prev = nullptr;
+	l->next = poolPtr->large;
+	if (l->next) {
+	    l->next->prev = l;
+	}
+	poolPtr->large = l;
+	return l + 1;
+    }
+    /* A chunk of this size alone; the one before keeps where it ends. */
+    TrackedClass &k = poolPtr->tracked[size / kPoolGrain];
+    TrackedChunk *chunkPtr = static_cast<TrackedChunk *>(
+	    MallocOrPanic(kChunkSize));
+    if (k.chunks != nullptr) {
+	static_cast<TrackedChunk *>(k.chunks)->limit = k.next;
+    }
+    chunkPtr->nextChunk = k.chunks;
+    chunkPtr->limit = nullptr;
+    k.chunks = chunkPtr;
+    char *blockPtr = reinterpret_cast<char *>(chunkPtr + 1);
+    k.next = blockPtr + size;
+    k.end = reinterpret_cast<char *>(chunkPtr) + kChunkSize;
+    return blockPtr;
+}
+
+void
+TrackedFreeLarge(void *blockPtr)
+{
+    LargeTracked *l = static_cast<LargeTracked *>(blockPtr) - 1;
+    if (l->prev) {
+	l->prev->next = l->next;
+    } else {
+	threadRecordPool->large = l->next;
+    }
+    if (l->next) {
+	l->next->prev = l->prev;
+    }
+    std::free(l);
+}
+
+size_t
+TrackedRecordCount()
+{
+    return threadRecordPool ? threadRecordPool->trackedLive : 0;
+}
+
 void
 PoolRelease(RecordPool *poolPtr)
 {
-    void *chunkPtr = poolPtr->chunks;
-    while (chunkPtr != nullptr) {
-	void *nextPtr = *static_cast<void **>(chunkPtr);
-	std::free(chunkPtr);
-	chunkPtr = nextPtr;
+    FreeChunks(poolPtr->chunks);
+    for (TrackedClass &k : poolPtr->tracked) {
+	FreeChunks(k.chunks);
     }
     if (threadRecordPool == poolPtr) {
 	threadRecordPool = nullptr;

@@ -96,7 +96,7 @@ NewStructure(StructureType *typePtr, Morvane_LazyStructureType *lazyTypePtr,
 {
     Tcl_Size numMembers = typePtr->numMembers;
     bool lazy = lazyTypePtr != nullptr;
-    Structure *structPtr = static_cast<Structure *>(morvane::AllocPooled(
+    Structure *structPtr = static_cast<Structure *>(morvane::AllocTracked(
 	    StructureBlockSize(numMembers, lazy)));
     Morvane_InitOpaqueObject(&structPtr->opaque, &structureObjType.objType);
     structPtr->refCount = 0;
@@ -133,7 +133,7 @@ ReleaseStructure(Structure *structPtr)
     size_t blockSize = StructureBlockSize(numMembers, structPtr->lazy);
     MorvaneReleaseStructureType(typePtr);
     Morvane_FreeOpaqueObject(&structPtr->opaque);
-    morvane::FreePooled(structPtr, blockSize);
+    morvane::FreeTracked(structPtr, blockSize);
 }
 
 /*
@@ -607,6 +607,12 @@ MorvaneStructureInitProcess()
 	    "morvane::collect",
 	    const_cast<Morvane_CollectInterface *>(&structureCollect));
     MorvaneStructureInitTypeSlot();
+    /* Structures come from the tracked part of the record pool, where
+     * the cycle collector finds them. */
+    if (morvane::kPoolTracksRecords) {
+	morvane::PoolTrackedType().store(&structureObjType.objType,
+		std::memory_order_relaxed);
+    }
 }
 
 void

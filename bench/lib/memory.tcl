@@ -9,6 +9,8 @@ namespace eval bench {
 	vector-contents {label "vector (-contents)" side lib against list}
 	list   {label "list"	side core against {}}
 	map    {label "map"	side lib  against dict}
+	map-nodes {label "map (one node per key)" side lib against pair-lists}
+	pair-lists {label "list of {key value} lists" side core against {}}
 	hash   {label "hash"	side lib  against dict}
 	dict   {label "dict"	side core against {}}
 	series-walk {label "loop {i x} over a series" side lib against list}

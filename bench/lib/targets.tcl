@@ -89,6 +89,8 @@ namespace eval bench {
 	    {list of lists} memory mem.struct-list 1.0 -}
 	{{memory per key, map of 100,000 keys} {dict}
 	    memory mem.map 1.0 -}
+	{{memory per key, map of 100,000 keys} {list of {key value} lists}
+	    memory mem.map-nodes 1.0 -}
 	{{workloads: ordered index, range queries, scheduler}
 	    {lsort -stride, lsearch -bisect, a heap in a list}
 	    ratio {wl.index wl.ranges wl.scheduler} 1.0 all}

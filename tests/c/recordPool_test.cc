@@ -11,6 +11,7 @@
 #include "core_fixture.h"
 #include "core/recordPool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -77,6 +78,52 @@ TEST_F(RecordPoolTest, FreedBlockServesTheNextRequestOfItsSize)
     EXPECT_EQ(morvane::AllocPooled(64 - 8), first);
     morvane::FreePooled(first, 56);
     morvane::FreePooled(other, 64);
+}
+
+/*
+ * Tracked records are found by walking the pool: every live one once,
+ * none that was freed, the large ones too; a freed block serves again.
+ */
+TEST_F(RecordPoolTest, WalkFindsEveryLiveTrackedRecordOnce)
+{
+    SKIP_WITHOUT_POOL();
+    static const Tcl_ObjType fakeType = {};
+    std::vector<std::pair<void *, size_t>> records;
+    size_t before = morvane::TrackedRecordCount();
+    for (size_t i = 0; i < 3000; i++) {
+	size_t size = 40 + 8 * (i % 40);	/* Up to 352: some are large. */
+	auto *opaque = static_cast<Morvane_OpaqueObject *>(
+		morvane::AllocTracked(size));
+	opaque->typePtr = &fakeType;
+	opaque->hPtr = nullptr;
+	records.push_back({opaque, size});
+    }
+    for (size_t i = 0; i < records.size(); i += 3) {
+	morvane::FreeTracked(records[i].first, records[i].second);
+	records[i].first = nullptr;
+    }
+    std::vector<void *> live;
+    for (const auto &record : records) {
+	if (record.first) {
+	    live.push_back(record.first);
+	}
+    }
+    std::vector<void *> found;
+    morvane::ForEachTrackedRecord([&](Morvane_OpaqueObject *opaque) {
+	if (opaque->typePtr == &fakeType) {
+	    found.push_back(opaque);
+	}
+    });
+    std::sort(live.begin(), live.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, live);
+    EXPECT_EQ(morvane::TrackedRecordCount(), before + live.size());
+    for (const auto &record : records) {
+	if (record.first) {
+	    morvane::FreeTracked(record.first, record.second);
+	}
+    }
+    EXPECT_EQ(morvane::TrackedRecordCount(), before);
 }
 
 /*
