@@ -108,6 +108,7 @@ Morvanesequence_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     processOnce.Run([] {
+	morvane::OfferListProceduresWhereSound(&morvaneSequenceObjType.objType);
 	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,
 		"morvane::container", &morvaneSequenceContainer);
 	Morvane_ObjTypeSetInterface(&morvaneSequenceObjType.objType,

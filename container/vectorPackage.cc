@@ -49,6 +49,7 @@ Morvanevector_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     processOnce.Run([] {
+	morvane::OfferListProceduresWhereSound(&morvaneVectorObjType.objType);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,
 		"morvane::opaque", &morvaneVectorOpaque);
 	Morvane_ObjTypeSetInterface(&morvaneVectorObjType.objType,

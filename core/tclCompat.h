@@ -46,6 +46,27 @@ typedef unsigned int MorvaneAllocSize;
 
 namespace morvane {
 
+/*
+ * Whether the running Tcl reads values through their list procedures
+ * soundly. Tcl 9.0.0 and 9.0.1 crash in lindex on any abstract list given
+ * nested indices or an index past its end (their own lseq too; mended in
+ * 9.0.2), so there the library's types keep their list procedures to
+ * themselves: a type record whose version is V0 offers none.
+ */
+inline void
+OfferListProceduresWhereSound(Tcl_ObjType *typePtr)
+{
+#if MORVANE_TCL9
+    int major, minor, patch, type;
+    Tcl_GetVersion(&major, &minor, &patch, &type);
+    if (major == 9 && minor == 0 && patch < 2) {
+	typePtr->version = 0;
+    }
+#else
+    (void) typePtr;
+#endif
+}
+
 /* The largest block Tcl_Alloc hands out. */
 constexpr size_t kAllocMax = MORVANE_TCL9 ? static_cast<size_t>(TCL_SIZE_MAX)
 	: static_cast<size_t>(static_cast<unsigned int>(-1));

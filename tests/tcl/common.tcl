@@ -3,6 +3,9 @@
 # Tcl 8.6 or 9.0: the library is built for one of them.
 testConstraint tcl86 [string match 8.6* [info patchlevel]]
 testConstraint tcl9 [package vsatisfies [info patchlevel] 9]
+# Where Tcl's list commands read the library's values through their list
+# procedures (not on 9.0.0 and 9.0.1, whose lindex crashes on such lists).
+testConstraint abstractLists [package vsatisfies [info patchlevel] 9.0.2-]
 
 # A script that loads sub-packages with "load {} Morvane<name>": as it is
 # where the core registers them as static packages (8.6), else through the
