@@ -1173,10 +1173,15 @@ MapBuildFromPairs(Tcl_Interp *interp, Morvane_Map *mapPtr, Tcl_Size objc,
 	    Tcl_DecrRefCount(store[i].value);
 	}
     }
-    for (Morvane_MapNode *&node : sorted) {
-	Morvane_MapNode *own = MapAllocNode();
-	*own = *node;
-	node = own;
+    /* Nodes in key order lie in address order: a walk or a descent then
+     * reads memory forwards, whatever the heap held before. */
+    std::vector<void *> blocks(sorted.size());
+    morvane::AllocPooledRun(sizeof(Morvane_MapNode), blocks.size(),
+	    blocks.data());
+    for (size_t i = 0; i < sorted.size(); i++) {
+	Morvane_MapNode *own = static_cast<Morvane_MapNode *>(blocks[i]);
+	*own = *sorted[i];
+	sorted[i] = own;
     }
     size_t count = sorted.size();
     int redDepth = -1;

@@ -7,7 +7,9 @@
 
 #include "core/recordPool.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 namespace morvane {
@@ -176,6 +178,28 @@ PoolRelease(RecordPool *poolPtr)
 	threadRecordPool = nullptr;
     }
     std::free(poolPtr);
+}
+
+void
+AllocPooledRun(size_t size, size_t count, void **blocks)
+{
+    size_t taken = 0;
+#if !defined(__SANITIZE_ADDRESS__)
+    size = PoolSize(size);
+    RecordPool *poolPtr = threadRecordPool;
+    if (size <= kPoolLargest && poolPtr != nullptr) {
+	void **headPtr = &poolPtr->freeBlocks[size / kPoolGrain];
+	while (taken < count && *headPtr != nullptr) {
+	    blocks[taken++] = *headPtr;
+	    *headPtr = *static_cast<void **>(*headPtr);
+	}
+	poolPtr->live += taken;
+	std::sort(blocks, blocks + taken, std::less<void *>());
+    }
+#endif
+    for (; taken < count; taken++) {
+	blocks[taken] = AllocPooled(size);
+    }
 }
 
 } // namespace morvane

@@ -68,6 +68,13 @@ extern __thread RecordPool *threadRecordPool;
 
 /* A block from a fresh chunk; makes the thread's pool on first use. */
 void *PoolAllocSlow(size_t size);
+/*
+ * count blocks of one size for records that are read in the order of the
+ * array, as a tree built from sorted keys is: the free ones, which lie
+ * wherever earlier records were freed, in the order of their addresses,
+ * then fresh ones, which follow each other.
+ */
+void AllocPooledRun(size_t size, size_t count, void **blocks);
 /* Gives the chunks of an ended pool back, with the pool. */
 void PoolRelease(RecordPool *poolPtr);
 

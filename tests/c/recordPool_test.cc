@@ -69,6 +69,42 @@ TEST_F(RecordPoolTest, BlocksOfMixedSizesStayApart)
     }
 }
 
+/* A run takes the freed blocks first, in address order, then fresh ones,
+ * and never a block that is still out. */
+TEST_F(RecordPoolTest, RunTakesFreedBlocksInAddressOrderThenFresh)
+{
+    SKIP_WITHOUT_POOL();
+    std::vector<void *> out(300);
+    for (void *&block : out) {
+	block = morvane::AllocPooled(56);
+    }
+    std::vector<void *> freed;
+    for (size_t i = 0; i < out.size(); i += 3) {	/* Scattered frees. */
+	freed.push_back(out[(i * 7) % out.size()]);
+    }
+    for (void *block : freed) {
+	morvane::FreePooled(block, 56);
+	out.erase(std::find(out.begin(), out.end(), block));
+    }
+    std::vector<void *> run(freed.size() + 50);
+    morvane::AllocPooledRun(56, run.size(), run.data());
+    /* Blocks freed before (by other tests too) come first, sorted. */
+    size_t last = 0;
+    for (void *block : freed) {
+	auto at = std::find(run.begin(), run.end(), block);
+	ASSERT_NE(at, run.end());
+	last = std::max(last, static_cast<size_t>(at - run.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(run.begin(), run.begin() + last + 1));
+    std::vector<void *> all(run);
+    all.insert(all.end(), out.begin(), out.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    for (void *block : all) {
+	morvane::FreePooled(block, 56);
+    }
+}
+
 TEST_F(RecordPoolTest, FreedBlockServesTheNextRequestOfItsSize)
 {
     SKIP_WITHOUT_POOL();
