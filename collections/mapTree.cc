@@ -114,10 +114,9 @@ private:
     int CompareStrings(const Morvane_MapNode *node) const
     {
 	Tcl_Obj *nodeKey = node->key;
-	Tcl_Size nodeLength;
 	const char *nodeBytes = nodeKey->bytes ? nodeKey->bytes
-		: Tcl_GetStringFromObj(nodeKey, &nodeLength);
-	nodeLength = nodeKey->length;
+		: Tcl_GetString(nodeKey);
+	Tcl_Size nodeLength = nodeKey->length;
 	if (length_ <= 8 || nodeLength <= 8) {
 	    return length_ < nodeLength ? -1 : (length_ > nodeLength ? 1 : 0);
 	}

@@ -10,8 +10,6 @@
 #include "morvane.h"
 #include "core/tclCompat.h"
 
-#include <cstring>
-
 namespace {
 
 /*
@@ -33,35 +31,6 @@ Morvane_ObjType subCommandWord = {
     {0, nullptr}
 };
 
-/* Tcl's matching: the exact name wins, else the one entry it begins. */
-int
-FindName(const char *key, const void *table, size_t entrySize)
-{
-    int found = -1;
-    int prefixes = 0;
-    const char *entry = static_cast<const char *>(table);
-    for (int i = 0;; i++, entry += entrySize) {
-	const char *name = *reinterpret_cast<const char *const *>(entry);
-	if (name == nullptr) {
-	    break;
-	}
-	const char *p = key;
-	const char *q = name;
-	while (*p == *q && *p != '\0') {
-	    p++;
-	    q++;
-	}
-	if (*p == '\0') {
-	    if (*q == '\0') {
-		return i;
-	    }
-	    prefixes++;
-	    found = i;
-	}
-    }
-    return (key[0] != '\0' && prefixes == 1) ? found : -1;
-}
-
 } // namespace
 
 namespace morvane {
@@ -72,11 +41,11 @@ int
 LookUpSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr, const void *table,
 	size_t entrySize, const char *what, int *indexPtr)
 {
-    int index = FindName(Tcl_GetString(wordPtr), table, entrySize);
-    if (index < 0) {
-	/* Tcl's own lookup fails the same way, with its message. */
-	return Tcl_GetIndexFromObjStruct(interp, wordPtr, table,
-		static_cast<int>(entrySize), what, 0, indexPtr);
+    /* Tcl's own lookup decides the match and gives the message. */
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, wordPtr, table,
+	    static_cast<int>(entrySize), what, 0, &index) != TCL_OK) {
+	return TCL_ERROR;
     }
     const Tcl_ObjType *oldType = wordPtr->typePtr;
     if (oldType != nullptr && oldType->freeIntRepProc) {

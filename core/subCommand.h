@@ -34,9 +34,9 @@ struct SubCommand {
 extern const Tcl_ObjType &subCommandWordType;
 
 /*
- * The slow path of GetSubCommandIndex: Tcl's rules for a match (the exact
- * name, else a unique prefix), the position remembered in the word, and
- * on failure Tcl's bad-choice message (when interp is not NULL).
+ * The slow path of GetSubCommandIndex: Tcl's lookup (the exact name, else
+ * a unique prefix; on failure its bad-choice message, when interp is not
+ * NULL), then the position remembered in the word.
  */
 int LookUpSubCommand(Tcl_Interp *interp, Tcl_Obj *wordPtr, const void *table,
 	size_t entrySize, const char *what, int *indexPtr);
